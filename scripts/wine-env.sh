@@ -1,0 +1,37 @@
+# Sourced by the other scripts: the Wine settings of this checkout, and its prefixes made on first use.
+#   build/wineprefix     windows with no display (Wine's null graphics driver), for the tests
+#   build/wineprefix-x   a prefix that draws, for runs under Xvfb (screenshots, the demo)
+kit_root=$(cd "$(dirname "$0")/.." && pwd)
+
+export LANG=ru_RU.UTF-8          # the ANSI code page follows the locale: 1251
+export LC_ALL=ru_RU.UTF-8
+export WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+
+# kit_prefix <folder> <null|x>: makes the prefix once, then only exports it.
+kit_prefix() {
+  export WINEPREFIX="$1"
+  if [ ! -f "$WINEPREFIX/.kit-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot -i >/dev/null 2>&1 && wineserver -w
+    # Desktop, Documents and the rest are links into $HOME otherwise.
+    for l in "$WINEPREFIX"/drive_c/users/*/*; do
+      if [ -L "$l" ]; then rm "$l" && mkdir "$l"; fi
+    done
+    if [ "$2" = null ]; then
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null 2>&1
+    fi
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    wineserver -w
+    touch "$WINEPREFIX/.kit-ready"
+  fi
+}
+
+# Keeps one wineserver alive for a run of many Wine processes (each start costs ~1.5 s otherwise). Wine's
+# background services are started here, before ctest, or ctest waits on their inherited output pipe.
+kit_wineserver_up() {
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+kit_wineserver_down() { wineserver -k 2>/dev/null || true; }
