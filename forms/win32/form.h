@@ -1,0 +1,252 @@
+// The window layer: a Form makes real windows from its FormSpec table and routes their events to the
+// handlers a page binds by control name. Win32.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/spec.h"
+
+namespace forms {
+
+class Form;
+
+// Thin wrappers over one child window each: every method is one or two messages. A wrapper never owns
+// its HWND; the Form does. Texts are UTF-8.
+class Control {
+ public:
+  Control(Form& form, const ControlSpec& spec, HWND hwnd) : form_(form), spec_(spec), hwnd_(hwnd) {}
+  virtual ~Control() = default;
+
+  HWND hwnd() const { return hwnd_; }
+  const ControlSpec& spec() const { return spec_; }
+  Form& form() const { return form_; }
+
+  std::string Text() const;
+  virtual void SetText(const std::string& text);
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
+  bool Visible() const;
+  void SetVisible(bool visible);
+  void SetFontSize(float points);  // keeps face and weight
+  void SetFocus();
+
+ protected:
+  Form& form_;
+  const ControlSpec& spec_;
+  HWND hwnd_;
+};
+
+class Label : public Control {
+ public:
+  using Control::Control;
+  void SetText(const std::string& text) override;  // an auto-sized label takes its new text's size
+};
+
+class TextBox : public Control {
+ public:
+  using Control::Control;
+};
+
+class CommandButton : public Control {
+ public:
+  using Control::Control;
+  void Click();  // as the user's click: runs the Click handler
+};
+
+class OptionButton : public Control {
+ public:
+  using Control::Control;
+  bool Checked() const;
+  void SetChecked(bool checked);  // clears the other options of the group; runs no handler
+};
+
+class CheckBox : public Control {
+ public:
+  using Control::Control;
+  int Value() const;           // 0 unchecked, 1 checked, 2 grey
+  void SetValue(int value);
+};
+
+class ListBox : public Control {
+ public:
+  using Control::Control;
+  void AddItem(const std::string& item);
+  void Clear();
+  int Count() const;
+  std::string Item(int index) const;
+};
+
+class PictureBox : public Control {
+ public:
+  using Control::Control;
+};
+
+class Frame : public Control {
+ public:
+  using Control::Control;
+};
+
+class Line : public Control {
+ public:
+  using Control::Control;
+};
+
+class ProgressBar : public Control {
+ public:
+  using Control::Control;
+  float Value() const;  // exactly the value last set
+  void SetValue(float value);  // clamped to 0 to 100
+};
+
+class RichText : public Control {
+ public:
+  using Control::Control;
+  // Loads a whole file: RTF (it begins with "{\rtf") shown formatted, anything else as plain text in
+  // the ANSI code page. Returns false, and keeps the box as it was, when the file cannot be read.
+  bool LoadFile(const std::string& path);
+  void SetRtf(const std::string& rtf);  // RTF source, UTF-8 or 7-bit with \'xx escapes
+  // The text of the file last loaded, byte for byte as the file holds it (ANSI code page); the
+  // control's own text would turn lone line feeds into CR LF.
+  const std::string& FileText() const { return fileText_; }
+
+ private:
+  std::string fileText_;
+};
+
+// The drive list: one item per drive of the machine, "c:" style; its Change handler runs when the user
+// picks a drive or SetDrive changes it.
+class DriveList : public Control {
+ public:
+  using Control::Control;
+  std::string Drive() const;  // "c:"
+  bool SetDrive(const std::string& drive);  // "C:", "c:\\", "c:" ...; false when there is no such drive
+};
+
+// The directory list. Its current path reads a drive root with its trailing backslash ("C:\") and any
+// other folder without one ("C:\Program Files"). Moving succeeds only into an existing folder;
+// otherwise the list keeps its previous path. A successful move runs the Change handler.
+class DirList : public Control {
+ public:
+  using Control::Control;
+  std::string Path() const;
+  bool SetPath(const std::string& path);
+  // Moves to the current folder of `drive` ("d:"); false when the drive cannot be read.
+  bool SetDrive(const std::string& drive);
+};
+
+// A timer of the window. A tick never starts while another one is still running, also while that one
+// shows a message box: ticks arriving meanwhile are dropped.
+class Timer {
+ public:
+  Timer(Form& form, const ControlSpec& spec, UINT_PTR id);
+  int Interval() const { return interval_; }
+  // Can be called from inside the Tick handler. An interval of 0 keeps the timer running at the
+  // platform's shortest interval.
+  void SetInterval(int ms);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  const ControlSpec& spec() const { return spec_; }
+
+ private:
+  friend class Form;
+  void Arm();
+  Form& form_;
+  const ControlSpec& spec_;
+  UINT_PTR id_;
+  int interval_;
+  bool enabled_ = true;
+  bool inTick_ = false;
+};
+
+enum class MsgIcon { None, Information, Exclamation, Critical };
+
+class Form {
+ public:
+  explicit Form(const FormSpec& spec);
+  virtual ~Form();
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  const FormSpec& spec() const { return spec_; }
+  HWND hwnd() const { return hwnd_; }
+  bool Created() const { return hwnd_ != nullptr; }
+  bool Visible() const;
+
+  // Creates the window and its controls, hidden, and runs Load, once; nothing when already created.
+  void Create();
+  void Show();                 // creates on first show (placing the window as its spec says)
+  void ShowModal(Form& owner); // runs until the form is hidden or unloaded; the owner is disabled
+  void Hide();
+  // Destroys the window; the next Show creates it afresh and runs Load again.
+  void Unload();
+
+  // Outer position of the window on the screen, in twips.
+  int Left() const;
+  int Top() const;
+  void Move(int left, int top);
+
+  // Controls by their table name; the form must be created. A wrong name or kind is a programming
+  // error and ends the program with a message naming it.
+  Control& control(std::string_view name);
+  Label& label(std::string_view name);
+  TextBox& textBox(std::string_view name);
+  CommandButton& button(std::string_view name);
+  OptionButton& option(std::string_view name);
+  CheckBox& checkBox(std::string_view name);
+  ListBox& listBox(std::string_view name);
+  ProgressBar& progressBar(std::string_view name);
+  RichText& richText(std::string_view name);
+  DriveList& driveList(std::string_view name);
+  DirList& dirList(std::string_view name);
+  Timer& timer(std::string_view name);
+
+ protected:
+  virtual void Load() {}
+  // Closing through the title bar or the system menu. Return true to let the window close; the
+  // default ends the program, as every page of the installer and the wizard does.
+  virtual bool QueryClose();
+
+  // Event binding, done in the page's constructor; handlers are named <control>_<Event>.
+  void OnClick(std::string_view control, std::function<void()> handler);
+  void OnChange(std::string_view control, std::function<void()> handler);
+  void OnMouseDown(std::string_view control, std::function<void()> handler);
+  void OnTick(std::string_view timer, std::function<void()> handler);
+  void OnFilesDropped(std::string_view list, std::function<void(const std::vector<std::string>&)> handler);
+
+ private:
+  struct Impl;
+  friend struct Impl;
+  friend class Timer;
+  const FormSpec& spec_;
+  HWND hwnd_ = nullptr;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Program-wide services.
+void InitProgram(const std::string& title);  // restricts DLL loading, loads the control DLLs, OLE
+int RunMessageLoop();                        // until EndProgram
+[[noreturn]] void EndProgram();              // ends the program at once
+const std::string& ProgramTitle();
+std::string ProgramFolder();                 // the folder of the running exe, ANSI, no trailing "\"
+
+void MsgBox(const Form* owner, const std::string& text, MsgIcon icon = MsgIcon::None);
+// The input box: nullopt when cancelled.
+std::optional<std::string> InputBox(const Form* owner, const std::string& prompt, const std::string& title,
+                                    const std::string& initial = "");
+void Beep();  // the system's default sound
+
+// Text encodings, converted here and nowhere else: UTF-8 in the program, UTF-16 for the W functions,
+// the ANSI code page for files, the registry and description files.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+std::string AnsiToUtf8(const std::string& ansi);
+std::string Utf8ToAnsi(const std::string& utf8);
+
+}  // namespace forms
