@@ -30,20 +30,25 @@ const char kSuccessText[] = "Compression successful.";
 
 std::string SizeText(std::int32_t length) { return std::to_string(length) + " bytes"; }
 
+// The x87 unit of 32-bit builds keeps intermediates in extended precision, where 57 / 100 * 100 is
+// exactly 57; the volatile stores round each step to the precision the texts promise.
 std::string RatioText(std::int32_t result, std::int32_t source) {
-  const double ratio = static_cast<double>(result) / static_cast<double>(source) * 100.0;
+  volatile double quotient = static_cast<double>(result) / static_cast<double>(source);
+  volatile double ratio = quotient * 100.0;
   // Up to 2^31 * 100: beyond 32 bits, but exact in 64.
   return std::to_string(static_cast<long long>(std::floor(ratio))) + "%";
 }
 
 float SecondsSinceMidnight(int hour, int minute, int second, int milliseconds) {
   const int whole = hour * 3600 + minute * 60 + second;
-  return static_cast<float>(whole) + static_cast<float>(milliseconds) / 1000.0f;
+  volatile float fraction = static_cast<float>(milliseconds) / 1000.0f;
+  volatile float seconds = static_cast<float>(whole) + fraction;
+  return seconds;
 }
 
 float ElapsedSeconds(float started, float now) {
-  float elapsed = now - started;
-  if (elapsed < 0.0f) elapsed += kSecondsPerDay;
+  volatile float elapsed = now - started;
+  if (elapsed < 0.0f) elapsed = elapsed + kSecondsPerDay;
   return elapsed;
 }
 
