@@ -1,0 +1,53 @@
+// Start-up of the installer: loading the pack's three description files in their fixed order, and
+// the texts of the welcome page and of a failed start. Portable: the welcome page supplies the loading
+// of each file through its hidden rich-text boxes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "packformat/description.h"
+
+namespace install {
+
+enum class DescriptionFile { Deploy, Registry, Libraries };
+
+// "deploy.ini", "registry.ini", "libraries.ini".
+const char* DescriptionFileName(DescriptionFile file);
+// The file's full path in the pack directory `folder` (no trailing "\"): folder + "\" + name.
+std::string DescriptionPath(const std::string& folder, DescriptionFile file);
+
+// The welcome page's hidden boxes `Config`, `Regist` and `libcfg`, one per description file.
+class DescriptionBoxes {
+ public:
+  virtual ~DescriptionBoxes() = default;
+  // Loads the whole file into its box; false when it is missing or cannot be read.
+  virtual bool Load(DescriptionFile file) = 0;
+  // The text of the file last loaded into the box, byte for byte as the file holds it (ANSI code page).
+  virtual const std::string& Text(DescriptionFile file) = 0;
+};
+
+struct StartupFailure {
+  enum class Reason {
+    Unreadable,  // missing, or it cannot be read
+    TooLong,     // longer than the loaders can search
+  };
+  Reason reason;
+  DescriptionFile file;
+};
+
+// Loads the description in the welcome page's order: deploy.ini, its records, the names and the file
+// table; then registry.ini and the registry table; then libraries.ini and the library table. Stops at
+// the first file that cannot be read or whose text is too long to search, and names it; the steps
+// before it have then filled `description` partly, and the installer does not go on.
+std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
+                                              packformat::PackDescription& description);
+
+// The message of a failed start; `path` is the file's full path, UTF-8 like the result.
+std::string FailureMessage(const StartupFailure& failure, const std::string& path);
+
+// The welcome page's title and greeting; the names are UTF-8 like the results.
+std::string WelcomeTitle(const std::string& productName);
+std::string WelcomeText(const std::string& companyName);
+
+}  // namespace install
