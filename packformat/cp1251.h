@@ -1,0 +1,15 @@
+// UTF-8 to code page 1251, for the tools and tests that write description files on Linux (the Win32
+// programs convert through the system's ANSI code page instead). Portable.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace packformat {
+
+// The text in code page 1251, one byte per character, or nothing when `utf8` is not well-formed UTF-8
+// (overlong forms, surrogates and truncated sequences included) or holds a character that code page
+// 1251 has no byte for.
+std::optional<std::string> Utf8ToCp1251(const std::string& utf8);
+
+}  // namespace packformat
