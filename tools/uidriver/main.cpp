@@ -31,7 +31,7 @@ constexpr wchar_t kUsage[] =
     L"  windows   tree <caption>   text|check|enabled|visible|items|selected|progress <caption> <control>\n"
     L"  rect <caption> [control]   click <caption> <control>   type|settext <caption> <control> <text>\n"
     L"  select <caption> <control> <item|index=N>   close <caption>   msgbox [s]   buttons [s]\n"
-    L"  press <button> [s]   shot <name>   sleep <ms>   timeout <s>   scope all|started|<pid>\n"
+    L"  press <button> [s]   shot <name> [caption]   sleep <ms>   timeout <s>   scope all|started|<pid>\n"
     L"  expect <query...> <value>   until <query...> <value>   fails <command...>   echo <text...>\n";
 
 // ---- Output ----------------------------------------------------------------------------------------
@@ -370,7 +370,15 @@ class Session {
       if (!box) return Failed(L"no message box");
       return {uidriver::Press(*box, arg(1)), L""};
     }
-    if (cmd == L"shot" && argc == 1) return Shot(arg(1));
+    if (cmd == L"shot" && (argc == 1 || argc == 2)) {
+      std::optional<uidriver::Rect> crop;
+      if (argc == 2) {
+        HWND top = Top(arg(2), &error);
+        if (!top) return Failed(error);
+        crop = uidriver::WindowRect(top);
+      }
+      return Shot(arg(1), crop);
+    }
     if (cmd == L"sleep" && argc == 1) {
       long long ms = 0;
       if (!ParseInt(arg(1), &ms) || ms < 0 || ms > 3600000) return Failed(L"bad milliseconds");
@@ -451,10 +459,11 @@ class Session {
   }
 
   // A screenshot needs a display, which only the shell around Wine can read (xwd on the X server). The
-  // handshake goes through the folder UIDRIVER_SHOTS: the driver writes the wanted name into ".shot"
-  // (written aside and renamed, so it is never seen half-written), the shell takes the picture as
+  // handshake goes through the folder UIDRIVER_SHOTS: the driver writes the wanted name into ".shot",
+  // followed by the window's outer rectangle "x y w h" when the picture is to be cropped to one window
+  // (written aside and renamed, so it is never seen half-written); the shell takes the picture as
   // <name>.png and then deletes ".shot". Without the variable there is no screen: the shot is skipped.
-  Outcome Shot(const std::wstring& name) {
+  Outcome Shot(const std::wstring& name, const std::optional<uidriver::Rect>& crop) {
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](wchar_t c) {
           return (c < 128 && std::iswalnum(c)) || c == L'-' || c == L'_' || c == L'.';
         })) {
@@ -474,7 +483,12 @@ class Session {
     DeleteFileW(picture.c_str());
     HANDLE f = CreateFileW(pending.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return Failed(L"cannot write " + pending);
-    const std::string bytes = Narrow(name) + "\n";
+    std::string bytes = Narrow(name);
+    if (crop) {
+      bytes += " " + std::to_string(crop->left) + " " + std::to_string(crop->top) + " " + std::to_string(crop->width) +
+               " " + std::to_string(crop->height);
+    }
+    bytes += "\n";
     DWORD written = 0;
     WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(f);

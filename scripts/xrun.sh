@@ -1,0 +1,93 @@
+#!/bin/sh
+# Runs a Windows program on a virtual X screen (Xvfb) inside Wine's virtual desktop, drives it with a
+# uidriver script and takes the screenshots the script asks for.
+#
+#   scripts/xrun.sh <outdir> <program.exe> <walk.txt>
+#
+# The driver (uidriver.exe) is the desktop's first program and starts <program.exe> in its own folder,
+# so both live in the same desktop, as a driver must. The walk is uidriver commands; "shot <name>"
+# becomes <outdir>/<name>.png ("shot <name> <caption>" crops it to that window). The driver cannot
+# read the X screen, so it asks this script: it writes the name into <outdir>/.shot and waits; the
+# loop below takes the picture with xwd and removes the request. The driver's log is
+# <outdir>/driver.log; the exit status is the driver's (or 124 when the run exceeds its time).
+#
+# Environment: KIT_XPREFIX   the Wine prefix that draws (default build/wineprefix-x)
+#              UIDRIVER      uidriver.exe (default build/win/tools/uidriver/uidriver.exe)
+#              KIT_XRUN_TIMEOUT  seconds for the whole run (default 300)
+#              KIT_SHOT_DELAY    seconds to let the windows paint before each picture (default 0.3)
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+
+# Windows view of a Linux path: drive Z: is the Linux root in every Wine prefix.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+abspath() { (cd "$(dirname "$1")" && printf '%s/%s' "$(pwd)" "$(basename "$1")"); }
+
+if [ "${1:-}" = --inside ]; then
+  # Second stage, on the X screen that xvfb-run made.
+  shift
+  out=$1 exe=$2 walk=$3 driver=$4
+  # A desktop of its own per run: a second run never draws into the desktop of an earlier one.
+  desktop="shots$$"
+  UIDRIVER_SHOTS=$(winpath "$out")
+  export UIDRIVER_SHOTS
+  wine explorer "/desktop=$desktop,1024x768" "$driver" -v -k \
+    -o "$(winpath "$out/driver.log")" -r "$(winpath "$out/.status")" \
+    -e "start '$(winpath "$exe")'" -f "$(winpath "$walk")" </dev/null >/dev/null 2>&1 &
+  desktop_pid=$!
+  deadline=$(( $(date +%s) + ${KIT_XRUN_TIMEOUT:-300} ))
+  while kill -0 "$desktop_pid" 2>/dev/null; do
+    if [ -f "$out/.shot" ]; then
+      # "name" or "name x y w h"
+      read -r name x y w h <"$out/.shot" || true
+      sleep "${KIT_SHOT_DELAY:-0.3}"
+      if [ -n "${h:-}" ]; then
+        xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
+      else
+        xwd -root -silent | convert xwd:- "$out/$name.png"
+      fi
+      rm -f "$out/.shot"
+      x='' y='' w='' h=''
+    fi
+    if [ "$(date +%s)" -ge "$deadline" ]; then
+      echo "xrun: the run took longer than ${KIT_XRUN_TIMEOUT:-300} s; ending it" >&2
+      kill "$desktop_pid" 2>/dev/null || true
+      echo 124 >"$out/.status"
+      break
+    fi
+    sleep 0.1
+  done
+  wait "$desktop_pid" 2>/dev/null || true
+  # Whatever the walk left running in this prefix (a program the tested one started) ends here.
+  timeout 10 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
+  exit 0
+fi
+
+if [ $# -ne 3 ]; then
+  echo "usage: scripts/xrun.sh <outdir> <program.exe> <walk.txt>" >&2
+  exit 2
+fi
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+exe=$(abspath "$2")
+walk=$(abspath "$3")
+driver=$(abspath "${UIDRIVER:-$root/build/win/tools/uidriver/uidriver.exe}")
+for f in "$exe" "$walk" "$driver"; do
+  [ -f "$f" ] || { echo "xrun: $f not found" >&2; exit 2; }
+done
+
+prefix=${KIT_XPREFIX:-$root/build/wineprefix-x}
+case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac  # Wine takes an absolute prefix only
+
+. "$root/scripts/wine-env.sh"
+kit_prefix "$prefix" x
+rm -f "$out/.shot" "$out/.status" "$out/driver.log"
+
+xvfb-run -a -s "-screen 0 1024x768x24" sh "$here/xrun.sh" --inside "$out" "$exe" "$walk" "$driver"
+
+[ -f "$out/driver.log" ] && cat "$out/driver.log"
+status=$(cat "$out/.status" 2>/dev/null || echo 1)
+rm -f "$out/.status"
+[ "$status" = 0 ] || echo "xrun: the walk $walk failed (status $status)" >&2
+exit "$status"
