@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,26 +20,29 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ReadBytes;
 using testsupport::TempDir;
-using testsupport::WriteBytes;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::string Text(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-// The path of a file in `dir` holding `content`; `name` is UTF-8.
+// The path of a file in `dir` holding `content`; `name` and the result are UTF-8. The file is opened
+// by its fs::path: a narrow name would go through the ANSI code page on Windows.
 std::string Source(const TempDir& dir, const std::string& name, const std::string& content) {
   const fs::path path = dir.path() / fs::u8path(name);
-  WriteBytes(path.string(), Bytes(content));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.u8string());
   return path.u8string();
 }
 
+std::string Text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.u8string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<std::uint8_t> Unpacked(const fs::path& packed) {
-  std::vector<std::uint8_t> bytes = ReadBytes(packed.string());
+  std::vector<std::uint8_t> bytes = Bytes(Text(packed));
   clsHuffman().DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
   return bytes;
 }
@@ -75,22 +81,22 @@ TEST(MakePack, WritesTheDescriptionInCodePage1251AndPacksEveryFile) {
                                                   "licence.txt", "Read.Me", "install.exe"}));
   EXPECT_EQ(Listing(pack / "data"), (std::set<std::string>{"writer.dat", "help.dat", u8"отчёт.dat", "README.dat",
                                                            "empty.dat", "grid.dat"}));
-  const std::string deploy = Text((pack / "deploy.ini").string());
+  const std::string deploy = Text(pack / "deploy.ini");
   EXPECT_EQ(deploy,
             "\xCE\xCE\xCE \xD0\xEE\xEC\xE0\xF8\xEA\xE0`\r\nWriter`\r\nwriter/exe`\r\nhelp/chm.txt`\r\n"
             "\xEE\xF2\xF7\xB8\xF2/txt`\r\nREADME/`\r\nempty/txt`\r\ngrid/ocx`\r\n");
-  const std::string registry = Text((pack / "registry.ini").string());
+  const std::string registry = Text(pack / "registry.ini");
   EXPECT_EQ(registry, "1/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0/\xCF\xF3\xF2\xFC/C:\\a/b`\r\n");
-  const std::string libraries = Text((pack / "libraries.ini").string());
+  const std::string libraries = Text(pack / "libraries.ini");
   EXPECT_EQ(libraries, "grid.ocx`\r\n");
 
   EXPECT_EQ(Unpacked(pack / "data" / "writer.dat"), Bytes(exe));
   EXPECT_EQ(Unpacked(pack / "data" / fs::u8path(u8"отчёт.dat")), Bytes(u8"Отчёт за год"));
   EXPECT_EQ(Unpacked(pack / "data" / "README.dat"), Bytes("read me"));
   EXPECT_EQ(Unpacked(pack / "data" / "empty.dat"), Bytes(""));
-  EXPECT_EQ(Text((pack / "licence.txt").string()), "licence text");
-  EXPECT_EQ(Text((pack / "Read.Me").string()), "notes");
-  EXPECT_EQ(Text((pack / "install.exe").string()), "MZ installer");
+  EXPECT_EQ(Text(pack / "licence.txt"), "licence text");
+  EXPECT_EQ(Text(pack / "Read.Me"), "notes");
+  EXPECT_EQ(Text(pack / "install.exe"), "MZ installer");
 
   const packformat::PackDescription d = packformat::LoadPackDescription(deploy, registry, libraries);
   EXPECT_EQ(d.totalfilz, 6);
@@ -114,8 +120,8 @@ TEST(MakePack, LaterFileOfTheSameBaseNameWinsAndARepeatReplaces) {
   ASSERT_TRUE(makepack::MakePack(request).done);
   const fs::path pack = fs::u8path(request.packDir);
   EXPECT_EQ(Unpacked(pack / "data" / "report.dat"), Bytes("new txt"));
-  EXPECT_EQ(Text((pack / "deploy.ini").string()), "Acme`\r\nWriter`\r\nreport/txt`\r\n");
-  EXPECT_EQ(Text((pack / "registry.ini").string()), "\r\n");
+  EXPECT_EQ(Text(pack / "deploy.ini"), "Acme`\r\nWriter`\r\nreport/txt`\r\n");
+  EXPECT_EQ(Text(pack / "registry.ini"), "\r\n");
 }
 
 // Requests the installer would misread are refused before anything is written, naming the text.
