@@ -58,13 +58,13 @@ bool AnsiText(const std::string& text, const std::string& what, std::string& ans
   return true;
 }
 
-bool SameRecords(const std::string& text, const std::vector<std::string>& records, int first) {
+// True when the installer cuts `text` into exactly `records`, from record 1 on.
+bool SameRecords(const std::string& text, const std::vector<std::string>& records) {
   packformat::RecordList read;
   packformat::readcfg(text, read);
-  for (int i = 1; i <= packformat::kMaxRecords; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i - first);
-    const std::string expected = i >= first && k < records.size() ? records[k] : std::string();
-    if (read[static_cast<std::size_t>(i)] != expected) return false;
+  for (std::size_t i = 1; i < read.size(); ++i) {
+    const std::string expected = i <= records.size() ? records[i - 1] : std::string();
+    if (read[i] != expected) return false;
   }
   return true;
 }
@@ -133,8 +133,8 @@ bool Describe(const PackRequest& request, Description& d, PackResult& result) {
   std::vector<std::string> deployRecords = {d.company, d.product};
   for (const PackFile& file : d.files) deployRecords.push_back(file.ansi.baseName + "/" + file.ansi.extension);
   const packformat::PackDescription read = packformat::LoadPackDescription(d.deploy, d.registry, d.librariesText);
-  bool same = SameRecords(d.deploy, deployRecords, 1) && SameRecords(d.registry, d.registryItems, 1) &&
-              SameRecords(d.librariesText, d.libraries, 1) &&
+  bool same = SameRecords(d.deploy, deployRecords) && SameRecords(d.registry, d.registryItems) &&
+              SameRecords(d.librariesText, d.libraries) &&
               static_cast<std::size_t>(read.totalfilz) == d.files.size() &&
               static_cast<std::size_t>(read.totalregz) == d.registryItems.size() &&
               static_cast<std::size_t>(read.totallibz) == d.libraries.size();
