@@ -32,11 +32,15 @@ if [ "${1:-}" = --inside ]; then
   desktop="shots$$"
   UIDRIVER_SHOTS=$(winpath "$out")
   export UIDRIVER_SHOTS
+  # A crash must end the crashed program, not open Wine's debugger, which would hold the desktop open.
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
   wine explorer "/desktop=$desktop,1024x768" "$driver" -v -k \
     -o "$(winpath "$out/driver.log")" -r "$(winpath "$out/.status")" \
     -e "start '$(winpath "$exe")'" -f "$(winpath "$walk")" </dev/null >/dev/null 2>&1 &
   desktop_pid=$!
-  deadline=$(( $(date +%s) + ${KIT_XRUN_TIMEOUT:-300} ))
+  now() { date +%s; }
+  deadline=$(( $(now) + ${KIT_XRUN_TIMEOUT:-300} ))
+  ended=""
   while kill -0 "$desktop_pid" 2>/dev/null; do
     if [ -f "$out/.shot" ]; then
       # "name" or "name x y w h"
@@ -50,7 +54,14 @@ if [ "${1:-}" = --inside ]; then
       rm -f "$out/.shot"
       x='' y='' w='' h=''
     fi
-    if [ "$(date +%s)" -ge "$deadline" ]; then
+    # The desktop closes by itself about a second after its last program; whatever the walk left
+    # running (a program the tested one started) gets 10 s after the driver's end.
+    if [ -z "$ended" ] && [ -f "$out/.status" ]; then ended=$(now); fi
+    if [ -n "$ended" ] && [ "$(now)" -ge $((ended + 10)) ]; then
+      kill "$desktop_pid" 2>/dev/null || true
+      break
+    fi
+    if [ "$(now)" -ge "$deadline" ]; then
       echo "xrun: the run took longer than ${KIT_XRUN_TIMEOUT:-300} s; ending it" >&2
       kill "$desktop_pid" 2>/dev/null || true
       echo 124 >"$out/.status"
@@ -59,7 +70,7 @@ if [ "${1:-}" = --inside ]; then
     sleep 0.1
   done
   wait "$desktop_pid" 2>/dev/null || true
-  # Whatever the walk left running in this prefix (a program the tested one started) ends here.
+  # What is still running in this prefix was started by this run: it ends here.
   timeout 10 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
   exit 0
 fi

@@ -240,10 +240,23 @@ class Session {
     return s;  // nothing started yet: every process
   }
 
-  HWND Top(const std::wstring& caption, std::wstring* error) const {
-    HWND h = uidriver::WaitTopWindow(caption, timeoutMs_, Scope());
-    if (!h) *error = L"no visible window \"" + caption + L"\"";
+  HWND Top(const std::wstring& caption, std::wstring* error, int timeoutMs = -1) const {
+    HWND h = uidriver::WaitTopWindow(caption, timeoutMs < 0 ? timeoutMs_ : timeoutMs, Scope());
+    if (!h) *error = L"no visible window \"" + caption + L"\"" + Ended();
     return h;
+  }
+
+  // Why a window may be missing: a started program that has ended, with its exit code.
+  std::wstring Ended() const {
+    std::wstring why;
+    for (const auto& p : started_) {
+      if (const auto code = p.WaitExit(0)) {
+        wchar_t hex[16];
+        swprintf(hex, std::size(hex), L"0x%08lX", static_cast<unsigned long>(*code));
+        why += L" (process " + std::to_wstring(p.pid()) + L" ended with exit code " + hex + L")";
+      }
+    }
+    return why;
   }
 
   HWND Control(const std::wstring& caption, const std::wstring& spec, std::wstring* error) const {
@@ -272,7 +285,7 @@ class Session {
     if (cmd == L"wait" && argc >= 1 && argc <= 2) {
       int ms;
       if (!seconds(2, &ms)) return Failed(L"bad seconds");
-      if (!uidriver::WaitTopWindow(arg(1), ms, Scope())) return Failed(L"no visible window \"" + arg(1) + L"\"");
+      if (!Top(arg(1), &error, ms)) return Failed(error);
       return Done();
     }
     if (cmd == L"gone" && argc >= 1 && argc <= 2) {

@@ -1,0 +1,111 @@
+#!/bin/sh
+# Takes a screenshot of every window the programs reach. Each walk tools/uidriver/walks/<walk>.txt
+# drives one program through scripts/xrun.sh; its pictures land in <outdir>/<walk>/.
+#
+#   scripts/screenshots.sh <outdir> [walk...]        (default: every walk)
+#
+# A walk is a uidriver script with two kinds of header lines:
+#   #@ program <exe>    the program, as a path inside the Windows build (tools/uidriver/testwin.exe)
+#   #@ prepare <name>   runs prepare_<name> below first: it gets the exe and a work folder and prints the
+#                       exe to start (for example a copy inside a pack folder it made)
+# A walk whose program is not built is skipped, and said so.
+#
+# Environment: KIT_WINBUILD (default build/win) the Windows build, configured and built here unless
+#              KIT_SHOTS_NOBUILD=1; KIT_XPREFIX (default build/wineprefix-x) the prefix that draws.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ $# -lt 1 ]; then
+  echo "usage: scripts/screenshots.sh <outdir> [walk...]" >&2
+  exit 2
+fi
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+shift
+
+build=${KIT_WINBUILD:-build/win}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+prefix=${KIT_XPREFIX:-build/wineprefix-x}
+case "$prefix" in /*) ;; *) prefix="$root/$prefix" ;; esac
+export KIT_XPREFIX="$prefix"
+export UIDRIVER="$build/tools/uidriver/uidriver.exe"
+
+if [ "${KIT_SHOTS_NOBUILD:-0}" != 1 ]; then
+  ./scripts/setup.sh
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  cmake --build "$build" -j "$(nproc)"
+fi
+
+. ./scripts/wine-env.sh
+kit_prefix "$prefix" x
+
+# Text in the ANSI code page of the programs, with CR LF line ends.
+cp1251() { printf '%s\n' "$1" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1251; }
+
+# A pack of one file for the installer: its description files, a licence, a read-me and data\demo.dat
+# in the stored stream form ("HE0", carriage return, the bytes unchanged), which every decoder reads.
+# The target folder it proposes is removed from the prefix, so every run sees the same pages.
+prepare_pack() {
+  pack="$2/pack"
+  rm -rf "$pack"
+  mkdir -p "$pack/data"
+  cp "$1" "$pack/install.exe"
+  cp1251 'Ромашка`
+Редактор`
+demo/txt`' >"$pack/deploy.ini"
+  printf '\r\n' >"$pack/registry.ini"
+  printf '\r\n' >"$pack/libraries.ini"
+  cp1251 'Лицензионное соглашение (образец)
+
+Эта программа показывает, как выглядит установка. Её можно устанавливать,
+копировать и удалять без ограничений.' >"$pack/licence.txt"
+  cp1251 'Редактор: пример пакета установки.' >"$pack/Read.Me"
+  { printf 'HE0\r'; cp1251 'Файл примера, распакованный установщиком.'; } >"$pack/data/demo.dat"
+  rm -rf "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  printf '%s\n' "$pack/install.exe"
+}
+
+# The compression tool's initial paths: C:\Tesk.txt to compress, no earlier results.
+prepare_tesk() {
+  cp1251 'Пример текста для сжатия. Пример текста для сжатия. Пример текста для сжатия.
+The quick brown fox jumps over the lazy dog.' >"$WINEPREFIX/drive_c/Tesk.txt"
+  rm -f "$WINEPREFIX/drive_c/Tesk.huf" "$WINEPREFIX/drive_c/Tesk.txt.bak"
+  printf '%s\n' "$1"
+}
+
+if [ $# -eq 0 ]; then
+  set -- $(for w in tools/uidriver/walks/*.txt; do basename "$w" .txt; done)
+fi
+
+failed=""
+for name in "$@"; do
+  walk="tools/uidriver/walks/$name.txt"
+  [ -f "$walk" ] || { echo "screenshots: no walk $walk" >&2; failed="$failed $name"; continue; }
+  program=$(sed -n 's/^#@ program  *//p' "$walk" | head -n 1)
+  prepare=$(sed -n 's/^#@ prepare  *//p' "$walk" | head -n 1)
+  exe="$build/$program"
+  if [ -z "$program" ] || [ ! -f "$exe" ]; then
+    echo "== $name: skipped, ${program:-no program named} is not built"
+    continue
+  fi
+  echo "== $name"
+  rm -rf "${out:?}/$name"
+  mkdir -p "$out/$name"
+  if [ -n "$prepare" ]; then
+    exe=$("prepare_$prepare" "$exe" "$out/$name")
+  fi
+  if ./scripts/xrun.sh "$out/$name" "$exe" "$walk" >"$out/$name/xrun.log" 2>&1; then
+    ls "$out/$name"/*.png 2>/dev/null | sed 's/^/   /'
+  else
+    cat "$out/$name/xrun.log"
+    failed="$failed $name"
+  fi
+done
+
+if [ -n "$failed" ]; then
+  echo "screenshots: failed:$failed" >&2
+  exit 1
+fi
