@@ -60,6 +60,8 @@ enum Style : unsigned {
   kAcceptFiles = 1u << 9,  // list box: takes files dropped from the shell (OLE and WM_DROPFILES)
   kReadOnly = 1u << 10,    // text box or rich-text box the user cannot edit
   kScrollBars = 1u << 11,  // multi-line text box or rich-text box with a vertical scroll bar
+  kDefault = 1u << 12,     // command button pressed by Enter
+  kCancel = 1u << 13,      // command button pressed by Esc
 };
 
 // Position and size in twips (1/1440 inch), relative to the client area of the window or of the
@@ -81,7 +83,7 @@ struct ControlSpec {
   Colour fore = kNoColour;
   Colour back = kNoColour;
   const char* container = nullptr;  // the name of the Frame or PictureBox that holds the control
-  int value = 0;                    // Timer: interval in ms; CheckBox: initial value 0, 1 or 2
+  int value = 0;  // Timer: interval in ms; CheckBox: initial value 0, 1 or 2; PictureBox: bitmap id
 };
 
 enum class Border {

@@ -13,6 +13,8 @@
 
 #include "forms/spec.h"
 
+struct IDropTarget;
+
 namespace forms {
 
 class Form;
@@ -49,9 +51,12 @@ class Label : public Control {
   void SetText(const std::string& text) override;  // an auto-sized label takes its new text's size
 };
 
+// Its Change handler runs whenever the text changes: typed by the user or set by SetText (setting the
+// text it already has changes nothing and runs nothing).
 class TextBox : public Control {
  public:
   using Control::Control;
+  void SetText(const std::string& text) override;
 };
 
 class CommandButton : public Control {
@@ -81,6 +86,9 @@ class ListBox : public Control {
   void Clear();
   int Count() const;
   std::string Item(int index) const;
+  // The list's OLE drop target (a list made with kAcceptFiles), nullptr otherwise; the shell calls it,
+  // tests may too. The list owns it.
+  IDropTarget* dropTarget() const;
 };
 
 class PictureBox : public Control {
@@ -101,15 +109,19 @@ class Line : public Control {
 class ProgressBar : public Control {
  public:
   using Control::Control;
-  float Value() const;  // exactly the value last set
+  float Value() const { return value_; }  // exactly the value last set
   void SetValue(float value);  // clamped to 0 to 100
+
+ private:
+  float value_ = 0;
 };
 
 class RichText : public Control {
  public:
   using Control::Control;
   // Loads a whole file: RTF (it begins with "{\rtf") shown formatted, anything else as plain text in
-  // the ANSI code page. Returns false, and keeps the box as it was, when the file cannot be read.
+  // the ANSI code page. Returns false, and keeps the box as it was, when the file cannot be read. The
+  // path is in the ANSI code page, as ProgramFolder gives it.
   bool LoadFile(const std::string& path);
   void SetRtf(const std::string& rtf);  // RTF source, UTF-8 or 7-bit with \'xx escapes
   // The text of the file last loaded, byte for byte as the file holds it (ANSI code page); the
@@ -124,7 +136,7 @@ class RichText : public Control {
 // picks a drive or SetDrive changes it.
 class DriveList : public Control {
  public:
-  using Control::Control;
+  DriveList(Form& form, const ControlSpec& spec, HWND hwnd);  // starts at the process's current drive
   std::string Drive() const;  // "c:"
   bool SetDrive(const std::string& drive);  // "C:", "c:\\", "c:" ...; false when there is no such drive
 };
@@ -132,13 +144,23 @@ class DriveList : public Control {
 // The directory list. Its current path reads a drive root with its trailing backslash ("C:\") and any
 // other folder without one ("C:\Program Files"). Moving succeeds only into an existing folder;
 // otherwise the list keeps its previous path. A successful move runs the Change handler.
+// The list shows the path's folders from the drive root down, then the folders inside the current one;
+// a double click on one moves there. A new list starts at the process's current folder. Paths are
+// UTF-8; a relative path counts from the process's current folder, "d:" alone is that drive's current
+// folder. Moving to the path the list already has (letter case aside) succeeds and runs nothing.
 class DirList : public Control {
  public:
-  using Control::Control;
-  std::string Path() const;
+  DirList(Form& form, const ControlSpec& spec, HWND hwnd);
+  std::string Path() const { return path_; }
   bool SetPath(const std::string& path);
   // Moves to the current folder of `drive` ("d:"); false when the drive cannot be read.
   bool SetDrive(const std::string& drive);
+  void Open(int item);  // moves to the folder of a list item, as a double click does
+
+ private:
+  void Fill();
+  std::string path_;
+  std::vector<std::string> itemPaths_;
 };
 
 // A timer of the window. A tick never starts while another one is still running, also while that one
@@ -182,18 +204,21 @@ class Form {
   // Creates the window and its controls, hidden, and runs Load, once; nothing when already created.
   void Create();
   void Show();                 // creates on first show (placing the window as its spec says)
-  void ShowModal(Form& owner); // runs until the form is hidden or unloaded; the owner is disabled
+  // Runs until the form is hidden or unloaded; the owner is disabled meanwhile and owns the window (a
+  // CentreOwner form created here is centred on it).
+  void ShowModal(Form& owner);
   void Hide();
   // Destroys the window; the next Show creates it afresh and runs Load again.
   void Unload();
 
-  // Outer position of the window on the screen, in twips.
+  // Outer position of the window on the screen, in twips; 0 and nothing while it is not created.
   int Left() const;
   int Top() const;
   void Move(int left, int top);
 
-  // Controls by their table name; the form must be created. A wrong name or kind is a programming
-  // error and ends the program with a message naming it.
+  // Controls by their table name. A form not created yet is created first (and runs Load), as reading
+  // a window's control loads it. A wrong name or kind is a programming error and ends the program
+  // with a message naming it.
   Control& control(std::string_view name);
   Label& label(std::string_view name);
   TextBox& textBox(std::string_view name);
@@ -224,13 +249,21 @@ class Form {
   struct Impl;
   friend struct Impl;
   friend class Timer;
+  friend Impl& ImplOf(Form& form);
+  friend LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM);
+  friend LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM);
+  friend void ShowModalWithin(Form& form, HWND owner);
+  void Bind(std::string_view control, const char* event);
   const FormSpec& spec_;
   HWND hwnd_ = nullptr;
   std::unique_ptr<Impl> impl_;
 };
 
 // Program-wide services.
-void InitProgram(const std::string& title);  // restricts DLL loading, loads the control DLLs, OLE
+// The first statement of every program's WinMain: restricts DLL loading to System32 (a DLL planted
+// beside the exe never loads), then loads the control DLLs (comctl32, RichEdit) from there, starts OLE
+// and learns the screen's DPI.
+void InitProgram(const std::string& title);
 int RunMessageLoop();                        // until EndProgram
 [[noreturn]] void EndProgram();              // ends the program at once
 const std::string& ProgramTitle();
@@ -241,6 +274,15 @@ void MsgBox(const Form* owner, const std::string& text, MsgIcon icon = MsgIcon::
 std::optional<std::string> InputBox(const Form* owner, const std::string& prompt, const std::string& title,
                                     const std::string& initial = "");
 void Beep();  // the system's default sound
+// Removes the Close command and the separator above it from the form's system menu (items 6 and 5 of
+// the standard menu); the title bar's close box goes grey with it.
+void RemoveCloseMenu(const Form& form);
+
+// Twips to pixels and back for this screen (its DPI as InitProgram found it).
+int TwipsToPixelsX(int twips);
+int TwipsToPixelsY(int twips);
+int PixelsToTwipsX(int pixels);
+int PixelsToTwipsY(int pixels);
 
 // Text encodings, converted here and nowhere else: UTF-8 in the program, UTF-16 for the W functions,
 // the ANSI code page for files, the registry and description files.

@@ -1,0 +1,142 @@
+// What the files of the window layer share behind form.h: the form's private state, the control
+// slots, and the program-wide pieces (DPI, class names, fatal errors). Win32.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/spec.h"
+#include "forms/win32/form.h"
+
+namespace forms {
+
+// The window class of every form, and the name of the window property that ties a control window to
+// its slot.
+extern const wchar_t kFormClass[];
+extern const wchar_t kSlotProperty[];
+
+// Program-wide state, set by InitProgram.
+struct Program {
+  std::string title;
+  int dpiX = 96;
+  int dpiY = 96;
+  HWND owner = nullptr;              // hidden window owning the forms that have no task-bar button
+  const wchar_t* richEditClass = L"";  // RICHEDIT50W or RichEdit20W, whichever DLL loaded
+  bool oleReady = false;
+  int handlerDepth = 0;  // handlers running now, nested ones included
+};
+Program& program();
+
+// A programming error (a wrong control name or kind): says so and ends the program.
+[[noreturn]] void Fatal(const std::string& message);
+
+// One message of a modal loop (Tab, Enter and Esc handled as in a dialog); false once WM_QUIT came, which
+// is posted again for the outer loop.
+bool PumpOne();
+
+// Runs a handler so that no C++ exception leaves it into the system's code.
+void Guarded(const std::function<void()>& body);
+
+// Files dropped on a list: reads an HDROP into UTF-8 paths.
+std::vector<std::string> DroppedFiles(HDROP drop);
+IDropTarget* NewDropTarget(Form& form, std::size_t slot);
+
+struct Handlers {
+  std::function<void()> click, change, mouseDown, tick;
+  std::function<void(const std::vector<std::string>&)> files;
+};
+
+// One control of the table: its wrapper, its window and what the layer keeps beside them.
+struct Slot {
+  Form* form = nullptr;
+  std::size_t index = 0;
+  const ControlSpec* spec = nullptr;
+  std::unique_ptr<Control> control;  // nullptr for a timer
+  HWND hwnd = nullptr;
+  WNDPROC oldProc = nullptr;
+  Font font{};
+  IDropTarget* dropTarget = nullptr;
+  HBITMAP bitmap = nullptr;
+  bool inFocus = false;      // option button: inside WM_SETFOCUS, whose pseudo-click is ignored
+  bool quietChange = false;  // text box: a SetText in progress, which runs Change itself
+};
+
+struct Form::Impl {
+  explicit Impl(Form& f) : form(f) {}
+
+  Form& form;
+  std::map<std::string, Handlers, std::less<>> handlers;
+  std::vector<Slot> slots;  // one per table row, in table order
+  std::vector<std::unique_ptr<Timer>> timers;
+  // Wrappers of a destroyed window: a handler may unload its own form while a wrapper method is still
+  // on the stack, so they are freed only at the next creation or with the form.
+  std::vector<std::unique_ptr<Control>> graveyard;
+  std::vector<std::unique_ptr<Timer>> timerGraveyard;
+
+  struct CachedFont {
+    std::string face;
+    float points;
+    bool bold;
+    HFONT font;
+  };
+  std::vector<CachedFont> fonts;
+  std::map<Colour, HBRUSH> brushes;
+  bool ready = false;     // all controls made: notifications are delivered from now on
+  bool creating = false;
+  HWND modalOwner = nullptr;  // the owner disabled by ShowModal
+  HWND ownerHint = nullptr;   // the owner to centre on at creation
+  HWND lastFocus = nullptr;
+
+  // Building.
+  void CreateWindowAndControls();
+  void CreateControl(std::size_t i);
+  void PlaceAtFirstShow();
+  void Destroyed();  // WM_NCDESTROY: frees what the window held
+
+  // Looks.
+  HFONT GetFont(const Font& font);
+  HBRUSH GetBrush(Colour colour);
+  COLORREF Resolve(Colour colour) const;
+  Colour FormBack() const;
+  HBRUSH FormBrush() { return GetBrush(FormBack()); }
+
+  // Events.
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT ControlColour(HDC dc, HWND child, UINT msg, WPARAM wp, LPARAM lp);
+  void Command(WORD id, WORD code, HWND child);
+  void DialogKey(bool ok);
+  void DrawItem(const DRAWITEMSTRUCT& item);
+  void TimerTick(UINT_PTR id);
+  void Pin(WINDOWPOS& pos) const;
+
+  // Lookup.
+  Slot* SlotByName(std::string_view name);
+  Slot* SlotOf(HWND child);
+  Handlers* HandlersOf(const Slot& slot);
+  void Run(const Slot& slot, std::function<void()> Handlers::*which);
+  void FilesDropped(std::size_t slot, const std::vector<std::string>& files);
+  void CheckOption(Slot& slot);  // selects an option and clears the others of its container
+};
+
+inline Form::Impl& ImplOf(Form& form) { return *form.impl_; }
+
+// The slot of a control window, or nullptr for a window the layer did not make.
+Slot* SlotOfWindow(HWND hwnd);
+
+// The window procedure of every form.
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// ShowModal with an owner window, or none.
+void ShowModalWithin(Form& form, HWND owner);
+// A label's text changed: sizes an auto-sized label, repaints what lies beneath a transparent one.
+void LabelTextChanged(const Slot& slot);
+
+// The control's window procedure, which every control window of a form is subclassed with.
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace forms

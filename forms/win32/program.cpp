@@ -1,0 +1,192 @@
+// Program-wide services of the window layer: safe DLL loading, the control DLLs, OLE, the message
+// loop, message boxes and the screen's DPI. Win32.
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "forms/win32/form.h"
+#include "forms/win32/internal.h"
+
+namespace forms {
+
+namespace {
+
+// Loads a DLL of the system by name from System32 only. With LOAD_LIBRARY_SEARCH_SYSTEM32 the loader
+// still honours the manifest's side-by-side common controls 6, which a full path would bypass.
+HMODULE LoadSystemDll(const wchar_t* name, bool searchFlagsWork) {
+  if (searchFlagsWork) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  wchar_t path[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  if (length == 0 || length + 1 + lstrlenW(name) >= MAX_PATH) return nullptr;
+  lstrcatW(path, L"\\");
+  lstrcatW(path, name);
+  return LoadLibraryW(path);
+}
+
+bool IsFormWindow(HWND hwnd) {
+  wchar_t name[32];
+  return hwnd != nullptr && GetClassNameW(hwnd, name, 32) > 0 && lstrcmpW(name, kFormClass) == 0;
+}
+
+// Tab, Enter and Esc in the form that holds the message's window, as in a dialog.
+bool DialogMessage(MSG& msg) {
+  const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  return IsFormWindow(root) && IsDialogMessageW(root, &msg);
+}
+
+}  // namespace
+
+Program& program() {
+  static Program state;
+  return state;
+}
+
+void Fatal(const std::string& message) {
+  std::fprintf(stderr, "forms: %s\n", message.c_str());
+  std::fflush(stderr);
+  MessageBoxW(nullptr, Widen(message).c_str(), Widen(program().title).c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  ExitProcess(3);
+}
+
+void Guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& error) {
+    Fatal(std::string("unhandled exception in an event handler: ") + error.what());
+  } catch (...) {
+    Fatal("unhandled exception in an event handler");
+  }
+}
+
+void InitProgram(const std::string& title) {
+  // First of all: DLLs load from System32 only, never from the exe's folder or the current folder, so
+  // a DLL planted beside install.exe in a downloads folder is never loaded. Looked up at run time, as
+  // a Windows 7 without its loader update lacks the function.
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  const auto setDirectories =
+      reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  const bool searchFlagsWork = setDirectories != nullptr && setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
+  SetDllDirectoryW(L"");  // the current folder leaves the search order too
+
+  Program& state = program();
+  state.title = title;
+
+  // The common controls are not a KnownDLL: they are loaded here, by name from System32, rather than
+  // imported.
+  if (const HMODULE comctl = LoadSystemDll(L"comctl32.dll", searchFlagsWork)) {
+    using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const auto init =
+        reinterpret_cast<InitControls>(reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControlsEx")));
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
+    if (init != nullptr) init(&controls);
+  }
+  if (LoadSystemDll(L"msftedit.dll", searchFlagsWork) != nullptr) {
+    state.richEditClass = L"RICHEDIT50W";
+  } else if (LoadSystemDll(L"riched20.dll", searchFlagsWork) != nullptr) {
+    state.richEditClass = L"RichEdit20W";
+  }
+  state.oleReady = SUCCEEDED(OleInitialize(nullptr));
+
+  const HDC screen = GetDC(nullptr);
+  state.dpiX = GetDeviceCaps(screen, LOGPIXELSX);
+  state.dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (state.dpiX <= 0) state.dpiX = 96;
+  if (state.dpiY <= 0) state.dpiY = 96;
+
+  if (state.owner == nullptr) {
+    // Forms without a task-bar button are owned by this hidden window.
+    WNDCLASSEXW owner{};
+    owner.cbSize = sizeof owner;
+    owner.lpfnWndProc = DefWindowProcW;
+    owner.hInstance = GetModuleHandleW(nullptr);
+    owner.lpszClassName = L"forms.Owner";
+    RegisterClassExW(&owner);
+    state.owner = CreateWindowExW(0, L"forms.Owner", Widen(title).c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+  }
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (DialogMessage(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+// Called from the modal loops: one message, false when WM_QUIT arrived (it is posted again for the
+// outer loop).
+bool PumpOne() {
+  MSG msg;
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+  if (got <= 0) {
+    PostQuitMessage(static_cast<int>(msg.wParam));
+    return false;
+  }
+  if (!DialogMessage(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+void EndProgram() {
+  // At once, as the programs' windows promise: nothing is undone and no other window is asked.
+  if (program().oleReady) OleUninitialize();
+  ExitProcess(0);
+}
+
+const std::string& ProgramTitle() { return program().title; }
+
+std::string ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.find_last_of(L'\\');
+  if (slash != std::wstring::npos) path.resize(slash);
+  return Utf8ToAnsi(Narrow(path));
+}
+
+void MsgBox(const Form* owner, const std::string& text, MsgIcon icon) {
+  UINT type = MB_OK;
+  switch (icon) {
+    case MsgIcon::None: break;
+    case MsgIcon::Information: type |= MB_ICONINFORMATION; break;
+    case MsgIcon::Exclamation: type |= MB_ICONEXCLAMATION; break;
+    case MsgIcon::Critical: type |= MB_ICONERROR; break;
+  }
+  HWND parent = owner != nullptr && owner->Created() ? owner->hwnd() : GetActiveWindow();
+  MessageBoxW(parent, Widen(text).c_str(), Widen(program().title).c_str(), type);
+}
+
+void Beep() { MessageBeep(MB_OK); }
+
+void RemoveCloseMenu(const Form& form) {
+  if (!form.Created()) return;
+  const HMENU menu = GetSystemMenu(form.hwnd(), FALSE);
+  // Results are not looked at: a menu without these items stays as it is.
+  (void)RemoveMenu(menu, 6, MF_BYPOSITION);
+  (void)RemoveMenu(menu, 5, MF_BYPOSITION);
+}
+
+int TwipsToPixelsX(int twips) { return TwipsToPixels(twips, program().dpiX); }
+int TwipsToPixelsY(int twips) { return TwipsToPixels(twips, program().dpiY); }
+int PixelsToTwipsX(int pixels) { return MulDiv(pixels, 1440, program().dpiX); }
+int PixelsToTwipsY(int pixels) { return MulDiv(pixels, 1440, program().dpiY); }
+
+}  // namespace forms
