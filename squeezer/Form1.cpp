@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <exception>
 #include <new>
 #include <vector>
 
@@ -101,10 +100,10 @@ void Form1::Run(Direction direction) {
     } else {
       codec.DecodeByte(buffer, length);
     }
+  } catch (const codec::HuffmanError& codecError) {
+    return Fail(codecError.Description());
   } catch (const std::bad_alloc&) {
     return Fail("Not enough memory.");
-  } catch (const std::exception& codecError) {
-    return Fail(codecError.what());
   }
   label("Label2(3)").SetText(TimeText(ElapsedSeconds(started, Now()), DecimalSeparator()));
   const auto resultLength = static_cast<std::int32_t>(buffer.size());
