@@ -53,15 +53,10 @@ HICON FolderIcon(bool open) {
   static bool loaded = false;
   if (!loaded) {
     loaded = true;
-    using StockIcon = HRESULT(WINAPI*)(SHSTOCKICONID, UINT, SHSTOCKICONINFO*);
-    const auto get = reinterpret_cast<StockIcon>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHGetStockIconInfo")));
-    for (int i = 0; i < 2 && get != nullptr; ++i) {
-      SHSTOCKICONINFO info{};
-      info.cbSize = sizeof info;
-      if (SUCCEEDED(get(i == 0 ? SIID_FOLDER : SIID_FOLDEROPEN, SHGSI_ICON | SHGSI_SMALLICON, &info))) {
-        icons[i] = info.hIcon;
-      }
+    for (int i = 0; i < 2; ++i) {
+      SHFILEINFOW info{};
+      const UINT flags = SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES | (i == 1 ? SHGFI_OPENICON : 0);
+      if (SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags) != 0) icons[i] = info.hIcon;
     }
   }
   return icons[open ? 1 : 0];
@@ -93,6 +88,17 @@ void DrawFolderItem(const DRAWITEMSTRUCT& item, HFONT font) {
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, old);
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &rc);
+}
+
+// The text colour a control gets when the table gives none: the usual one, unless it would vanish in
+// the back colour. Layouts made for the classic colour scheme use system colours such as the caption
+// text (&H80000009&, white there) as a back colour; on systems where that colour is black, text in the
+// default black would not be seen.
+COLORREF ReadableOn(COLORREF back, COLORREF usual) {
+  auto luminance = [](COLORREF c) { return (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000; };
+  const int difference = std::abs(luminance(back) - luminance(usual));
+  if (difference >= 96) return usual;
+  return luminance(back) < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
 }
 
 struct DepthGuard {
@@ -850,15 +856,15 @@ LRESULT Form::Impl::ControlColour(HDC dc, HWND child, UINT msg, WPARAM wp, LPARA
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
       }
       if (back == kNoColour) back = below;
+      if (c.fore == kNoColour) SetTextColor(dc, ReadableOn(Resolve(back), Resolve(fore)));
       break;
     case Kind::OptionButton:
     case Kind::CheckBox:
     case Kind::Frame:
     case Kind::PictureBox:
     case Kind::CommandButton:
-      if (fore == kNoColour) fore = 0x80000000u | COLOR_BTNTEXT;
       if (back == kNoColour) back = below;
-      SetTextColor(dc, Resolve(fore));
+      SetTextColor(dc, fore != kNoColour ? Resolve(fore) : ReadableOn(Resolve(back), GetSysColor(COLOR_BTNTEXT)));
       break;
     default:
       // Text boxes and lists: the class's own colours unless the table gives some.
@@ -903,7 +909,8 @@ void Form::Impl::DrawItem(const DRAWITEMSTRUCT& item) {
   // the table's font, grey while disabled.
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
   const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-  FillRect(dc, &rc, GetBrush(c.back != kNoColour ? c.back : kSysButtonFace));
+  const Colour back = c.back != kNoColour ? c.back : kSysButtonFace;
+  FillRect(dc, &rc, GetBrush(back));
   DrawEdge(dc, &rc, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
   InflateRect(&rc, -4, -4);
   const int length = GetWindowTextLengthW(item.hwndItem);
@@ -924,7 +931,7 @@ void Form::Impl::DrawItem(const DRAWITEMSTRUCT& item) {
     OffsetRect(&place, -1, -1);
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   } else {
-    SetTextColor(dc, Resolve(c.fore != kNoColour ? c.fore : 0x80000000u | COLOR_BTNTEXT));
+    SetTextColor(dc, c.fore != kNoColour ? Resolve(c.fore) : ReadableOn(Resolve(back), GetSysColor(COLOR_BTNTEXT)));
   }
   DrawTextW(dc, text.c_str(), length, &place, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, oldFont);
