@@ -185,6 +185,9 @@ TEST_F(TestWindow, MouseClicksReachANotifyingLabelAndFallThroughAPlainOne) {
   EXPECT_EQ(TextOf(L"id=183"), L"Окно: 0");
   Click(L"Фон");
   EXPECT_EQ(TextOf(L"id=183"), L"Окно: 1");
+  // The window's class takes no double clicks: the second press arrives as a press again.
+  ASSERT_TRUE(uidriver::DoubleClick(Control(L"Фон")));
+  EXPECT_EQ(TextOf(L"id=183"), L"Окно: 3");
 }
 
 TEST_F(TestWindow, SelectingAnItemNotifiesTheWindowAsAUsersChoice) {
@@ -199,6 +202,12 @@ TEST_F(TestWindow, SelectingAnItemNotifiesTheWindowAsAUsersChoice) {
   EXPECT_FALSE(uidriver::Select(Control(L"ComboBox#1"), 3));
   EXPECT_FALSE(uidriver::Select(Control(L"ListBox#1"), L"Дельта"));
   EXPECT_EQ(TextOf(L"id=141"), L"Список: Гамма");
+
+  // A double click chooses the item first, then opens it.
+  ASSERT_TRUE(uidriver::DoubleClick(Control(L"ListBox#1"), L"Бета"));
+  EXPECT_EQ(TextOf(L"id=141"), L"Список: Бета");
+  EXPECT_EQ(TextOf(L"id=142"), L"Открыто: Бета");
+  EXPECT_FALSE(uidriver::DoubleClick(Control(L"ComboBox#1"), 0));
 }
 
 // What a user cannot do, the driver refuses: a disabled button, and the close button of a window whose

@@ -29,7 +29,8 @@ constexpr wchar_t kUsage[] =
     L"Commands (<control>: text, text=..., id=N or Class#N; <caption> may hold *):\n"
     L"  start <exe> [dir] [args]   wait <caption> [s]   gone <caption> [s]   waitexit [s]   kill\n"
     L"  windows   tree <caption>   text|check|enabled|visible|items|selected|progress <caption> <control>\n"
-    L"  rect <caption> [control]   click <caption> <control>   type|settext <caption> <control> <text>\n"
+    L"  rect <caption> [control]   click <caption> <control>   dblclick <caption> <control> [item|index=N]\n"
+    L"  type|settext <caption> <control> <text>\n"
     L"  select <caption> <control> <item|index=N>   close <caption>   msgbox [s]   buttons [s]\n"
     L"  press <button> [s]   shot <name> [caption]   sleep <ms>   timeout <s>   scope all|started|<pid>\n"
     L"  expect <query...> <value>   until <query...> <value>   fails <command...>   echo <text...>\n";
@@ -346,6 +347,16 @@ class Session {
       HWND h = Control(arg(1), arg(2), &error);
       if (!h) return Failed(error);
       return {uidriver::Click(h), L""};
+    }
+    if (cmd == L"dblclick" && (argc == 2 || argc == 3)) {
+      HWND h = Control(arg(1), arg(2), &error);
+      if (!h) return Failed(error);
+      if (argc == 2) return {uidriver::DoubleClick(h), L""};
+      long long index = 0;
+      if (arg(3).rfind(L"index=", 0) == 0 && ParseInt(arg(3).substr(6), &index)) {
+        return {uidriver::DoubleClick(h, static_cast<int>(index)), L""};
+      }
+      return {uidriver::DoubleClick(h, arg(3)), L""};
     }
     if ((cmd == L"type" || cmd == L"settext") && argc == 3) {
       HWND h = Control(arg(1), arg(2), &error);

@@ -21,7 +21,7 @@ enum Id : int {
   kPress = 110, kPresses, kDisabled, kNoClose,
   kCheck = 120,
   kGroup = 130, kOne, kTwo, kChoice,
-  kList = 140, kListChoice,
+  kList = 140, kListChoice, kListOpened,
   kCombo = 150, kComboChoice,
   kProgress = 160, kStep,
   kMessage = 170, kAnswer,
@@ -77,6 +77,11 @@ void OnCommand(int id, int code, HWND control) {
         const LRESULT sel = SendMessageW(control, LB_GETCURSEL, 0, 0);
         if (sel >= 0) SendMessageW(control, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(item));
         SetItemText(kListChoice, std::wstring(L"Список: ") + item);
+      } else if (code == LBN_DBLCLK) {
+        wchar_t item[64] = L"";
+        const LRESULT sel = SendMessageW(control, LB_GETCURSEL, 0, 0);
+        if (sel >= 0) SendMessageW(control, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(item));
+        SetItemText(kListOpened, std::wstring(L"Открыто: ") + item);
       }
       break;
     case kCombo:
@@ -135,6 +140,7 @@ void CreateControls(HWND hwnd) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   }
   Add(hwnd, L"STATIC", L"Список:", 0, 170, 190, 150, 20, kListChoice);
+  Add(hwnd, L"STATIC", L"Открыто:", 0, 330, 190, 140, 20, kListOpened);
   HWND combo = Add(hwnd, L"COMBOBOX", L"", WS_VSCROLL | CBS_DROPDOWNLIST, 170, 214, 140, 200, kCombo);
   for (const wchar_t* item : {L"Красный", L"Зелёный", L"Синий"}) {
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));

@@ -537,10 +537,12 @@ Rect ControlRect(HWND control) {
 
 // ---- Actions ---------------------------------------------------------------------------------------
 
-Result Click(HWND control) {
-  if (Result r = Reachable(control); !r) return r;
-  if (IsButtonClass(ClassName(control))) return Deliver(control, BM_CLICK, 0, 0);
+namespace {
 
+// Presses the left button at the centre of `control` `times` times in a row, as the mouse does: a
+// second press in quick succession reaches a window whose class takes double clicks as
+// WM_LBUTTONDBLCLK.
+Result MouseClicks(HWND control, int times) {
   RECT r;
   GetWindowRect(control, &r);
   const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -548,12 +550,28 @@ Result Click(HWND control) {
   POINT local = centre;
   ScreenToClient(target, &local);
   const LPARAM at = MAKELPARAM(static_cast<short>(local.x), static_cast<short>(local.y));
+  const bool takesDouble = (GetClassLongW(target, GCL_STYLE) & CS_DBLCLKS) != 0;
   const DWORD tid = GetWindowThreadProcessId(target, nullptr);
-  if (!SendNotifyMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at) ||
-      !SendNotifyMessageW(target, WM_LBUTTONUP, 0, at)) {
-    return Result::Fail(L"the click could not be sent");
+  for (int i = 0; i < times; ++i) {
+    const UINT down = i == 1 && takesDouble ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+    if (!SendNotifyMessageW(target, down, MK_LBUTTON, at) || !SendNotifyMessageW(target, WM_LBUTTONUP, 0, at)) {
+      return Result::Fail(L"the click could not be sent");
+    }
   }
   return SettleThread(tid, TopOf(target));
+}
+
+}  // namespace
+
+Result Click(HWND control) {
+  if (Result r = Reachable(control); !r) return r;
+  if (IsButtonClass(ClassName(control))) return Deliver(control, BM_CLICK, 0, 0);
+  return MouseClicks(control, 1);
+}
+
+Result DoubleClick(HWND control) {
+  if (Result r = Reachable(control); !r) return r;
+  return MouseClicks(control, 2);
 }
 
 Result Type(HWND control, const std::wstring& text) {
@@ -630,6 +648,22 @@ Result Select(HWND control, const std::wstring& item) {
   const auto it = std::find(items->begin(), items->end(), item);
   if (it == items->end()) return Result::Fail(L"no item \"" + item + L"\"");
   return Select(control, static_cast<int>(it - items->begin()));
+}
+
+Result DoubleClick(HWND list, int index) {
+  if (!IsListBoxClass(ClassName(list))) return Result::Fail(L"not a list box: " + ClassName(list));
+  if (Result r = Select(list, index); !r) return r;
+  // The second press of a double click: a list box reports it only when made with LBS_NOTIFY.
+  if (StyleOf(list) & LBS_NOTIFY) Notify(list, LBN_DBLCLK);
+  return SettleThread(GetWindowThreadProcessId(list, nullptr), TopOf(list));
+}
+
+Result DoubleClick(HWND list, const std::wstring& item) {
+  const auto items = Items(list);
+  if (!items) return Result::Fail(L"not a list: " + ClassName(list));
+  const auto it = std::find(items->begin(), items->end(), item);
+  if (it == items->end()) return Result::Fail(L"no item \"" + item + L"\"");
+  return DoubleClick(list, static_cast<int>(it - items->begin()));
 }
 
 Result Close(HWND top) {

@@ -165,6 +165,13 @@ Rect ControlRect(HWND control);
 // its centre: button down and up, sent to the window the point hits (a label without notification is
 // transparent to the mouse, so its parent gets the click).
 Result Click(HWND control);
+// A double click at the centre of any control (two presses; the second is WM_LBUTTONDBLCLK for a
+// window class that takes double clicks).
+Result DoubleClick(HWND control);
+// A double click on an item of a list box: the item is selected as by Select, then the parent hears
+// LBN_DBLCLK, as from a list made with LBS_NOTIFY (a folder list opens the folder on it).
+Result DoubleClick(HWND list, int index);
+Result DoubleClick(HWND list, const std::wstring& item);
 // Replaces the text of an edit control (EDIT, RichEdit, the edit of a combo box) as typing does:
 // everything is selected, then each character arrives as WM_CHAR; "\n" arrives as Enter. The control
 // then notifies its parent (EN_CHANGE) as for a user.
