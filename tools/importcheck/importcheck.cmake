@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when the exe EXE imports a DLL outside the KnownDLLs, which Windows always loads from System32;
 # any other DLL named in the import table is looked up beside the exe first, where a planted copy would
 # win. Run as: cmake -DOBJDUMP=<objdump> -DEXE=<exe> -P importcheck.cmake
@@ -7,7 +8,8 @@ set(known
   oleaut32.dll psapi.dll rpcrt4.dll sechost.dll setupapi.dll shcore.dll shell32.dll shlwapi.dll
   user32.dll wldap32.dll ws2_32.dll)
 
-execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+# objdump speaks the locale's language otherwise; the pattern below is the English one.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C LANGUAGE= "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${EXE}")
 endif()
