@@ -84,9 +84,12 @@ void Form1::Run(Direction direction) {
   SourceFile file;
   if (!file.Open(source, error)) return Fail(error);
   const std::int32_t length = file.Length();
-  label("Label2(0)").SetText(SizeText(length));
+  // Compress shows the source's size once the file is open, Decompress once it has been read: a read
+  // that fails leaves the label as each did before.
+  if (compress) label("Label2(0)").SetText(SizeText(length));
   std::vector<std::uint8_t> buffer;
   if (!file.Read(buffer, error)) return Fail(error);
+  if (!compress) label("Label2(0)").SetText(SizeText(length));
   // An empty file has no ratio to show. Expanding one needs no check here: it is no stream, and the
   // decoder says so.
   if (compress && length == 0) return Fail(FileErrorText(FileStep::Empty, source, ""));
@@ -103,7 +106,7 @@ void Form1::Run(Direction direction) {
   } catch (const codec::HuffmanError& codecError) {
     return Fail(codecError.Description());
   } catch (const std::bad_alloc&) {
-    return Fail("Not enough memory.");
+    return Fail(kNoMemoryText);
   }
   label("Label2(3)").SetText(TimeText(ElapsedSeconds(started, Now()), DecimalSeparator()));
   const auto resultLength = static_cast<std::int32_t>(buffer.size());

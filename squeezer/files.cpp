@@ -30,8 +30,6 @@ std::string SystemReason(DWORD code) {
   return forms::Narrow(reason);
 }
 
-constexpr char kNoMemory[] = "Not enough memory.";
-
 // Writes all of `bytes` to `file`; large buffers go in pieces, as WriteFile takes a 32-bit count.
 bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
   constexpr std::size_t kPiece = 1u << 24;
@@ -84,7 +82,7 @@ bool SourceFile::Read(std::vector<std::uint8_t>& bytes, std::string& error) {
     contents.resize(static_cast<std::size_t>(length_));
   } catch (const std::bad_alloc&) {
     Close();
-    error = FileErrorText(FileStep::Read, path_, kNoMemory);
+    error = FileErrorText(FileStep::Read, path_, kNoMemoryText);
     return false;
   }
   std::size_t done = 0;

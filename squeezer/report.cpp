@@ -27,6 +27,7 @@ constexpr FileStepText kFileStepTexts[] = {
 }  // namespace
 
 const char kSuccessText[] = "Compression successful.";
+const char kNoMemoryText[] = "Not enough memory.";
 
 std::string SizeText(std::int32_t length) { return std::to_string(length) + " bytes"; }
 

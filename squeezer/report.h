@@ -27,6 +27,8 @@ std::string TimeText(float seconds, const std::string& decimalSeparator);
 
 // The message boxes. The success text is the same after expanding as after compressing.
 extern const char kSuccessText[];
+// The description of a buffer that cannot be had, for reading a file or in the codec.
+extern const char kNoMemoryText[];
 // The failure text: a fixed first line, an empty line, and the error's description.
 std::string FailureText(const std::string& description);
 
