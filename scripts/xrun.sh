@@ -46,12 +46,21 @@ if [ "${1:-}" = --inside ]; then
       # "name" or "name x y w h"
       read -r name x y w h <"$out/.shot" || true
       sleep "${KIT_SHOT_DELAY:-0.3}"
+      # The picture is taken once the screen holds still: two grabs 0.2 s apart that are the same
+      # (a window mapped a moment ago shows black until it has painted).
+      xwd -root -silent >"$out/.grab1"
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 0.2
+        xwd -root -silent >"$out/.grab2"
+        cmp -s "$out/.grab1" "$out/.grab2" && break
+        mv "$out/.grab2" "$out/.grab1"
+      done
       if [ -n "${h:-}" ]; then
-        xwd -root -silent | convert xwd:- -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
+        convert "xwd:$out/.grab1" -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
       else
-        xwd -root -silent | convert xwd:- "$out/$name.png"
+        convert "xwd:$out/.grab1" "$out/$name.png"
       fi
-      rm -f "$out/.shot"
+      rm -f "$out/.grab1" "$out/.grab2" "$out/.shot"
       x='' y='' w='' h=''
     fi
     # The desktop closes by itself about a second after its last program; whatever the walk left

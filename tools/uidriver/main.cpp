@@ -493,9 +493,13 @@ class Session {
         })) {
       return Failed(L"a shot name is letters, digits, - _ and .");
     }
-    // Let every window in the scope finish what it was told before the picture.
+    // Let every window in the scope finish what it was told and paint itself afresh before the
+    // picture: a window shown a moment ago may not have painted yet.
     for (const auto& win : uidriver::TopWindows(Scope())) {
-      if (win.visible) (void)uidriver::Settle(win.hwnd, 2000);  // a busy window is shot as it is
+      if (!win.visible) continue;
+      (void)uidriver::Settle(win.hwnd, 2000);  // a busy window is shot as it is
+      RedrawWindow(win.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      (void)uidriver::Settle(win.hwnd, 2000);
     }
     wchar_t dir[MAX_PATH];
     const DWORD len = GetEnvironmentVariableW(L"UIDRIVER_SHOTS", dir, MAX_PATH);
