@@ -3,8 +3,10 @@
 # One of the system's Windows GUI programs: a static WIN32 exe with its manifest (common controls 6,
 # DPI awareness, the execution level), its icon as resource 1 and version information; the resource
 # scripts of RESOURCES compile with the repository root and the program's folder on the include path.
-# Registers the test <name>_imports, which fails when the exe imports a DLL that is not a KnownDLL (such
-# a DLL could be planted beside the exe; the window layer loads those at run time from System32).
+# The resources are also the object library <name>_resources, for tests that show the program's
+# windows in their own process. Registers the test <name>_imports, which fails when the exe imports a
+# DLL that is not a KnownDLL (such a DLL could be planted beside the exe; the window layer loads those
+# at run time from System32).
 # The target is named <name>, also "install", which CMake otherwise reserves.
 function(kit_add_program name)
   if(NOT WIN32)
@@ -101,11 +103,15 @@ END
   set(CMAKE_WARN_DEPRECATED OFF)
   cmake_policy(PUSH)
   cmake_policy(SET CMP0037 OLD)
-  add_executable(${target} WIN32 ${arg_SOURCES} "${gen}/${name}.rc" ${arg_RESOURCES})
+  add_executable(${target} WIN32 ${arg_SOURCES})
   cmake_policy(POP)
+  # The resources as a library of their own: a test that runs the program's windows in its own process
+  # links <name>_resources and finds the same icon, pictures and manifest.
+  add_library(${name}_resources OBJECT "${gen}/${name}.rc" ${arg_RESOURCES})
+  target_include_directories(${name}_resources PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}" "${gen}")
   set_target_properties(${target} PROPERTIES OUTPUT_NAME "${name}")
-  target_link_libraries(${target} PRIVATE ${arg_LIBS})
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}" "${gen}")
+  target_link_libraries(${target} PRIVATE ${name}_resources ${arg_LIBS})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   set_source_files_properties("${gen}/${name}.rc" PROPERTIES OBJECT_DEPENDS "${gen}/${name}.manifest;${arg_ICON}")
 
   kit_add_import_check(${target} ${name}_imports)
