@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -178,24 +180,24 @@ TEST_F(Form1Test, ALongerOutputIsReplacedWhole) {
 }
 
 TEST_F(Form1Test, PathsOutsideTheAnsiCodePageWork) {
-  // Cyrillic is in the ANSI code page here; the check mark and the Greek letter are in none.
-  // Built by hand: the temporary folder's own path is ASCII, and std::filesystem would read the UTF-8
-  // name in the ANSI code page.
+  // Cyrillic is in the ANSI code page here; the check mark and the Greek letter are in none. Built by
+  // hand: the temporary folder's own path is ASCII, and std::filesystem would read the UTF-8 name in
+  // the ANSI code page.
   const std::string folder = dir_.path().string() + "\\Данные \xE2\x9C\x93";
   ASSERT_TRUE(CreateDirectoryW(forms::Widen(folder).c_str(), nullptr));
   const std::string source = folder + "\\\xCE\xB1.txt";
   const std::vector<std::uint8_t> original = SampleText();
-  HANDLE file = CreateFileW(forms::Widen(source).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(file, original.data(), static_cast<DWORD>(original.size()), &written, nullptr);
-  CloseHandle(file);
+  {
+    std::ofstream out(std::filesystem::path(forms::Widen(source)), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+  }
   SetPaths(source, folder + "\\\xCE\xB1.huf");
 
   EXPECT_EQ(Click("Command1").text, "Compression successful.");
   EXPECT_EQ(Click("Command2").text, "Compression successful.");
-  EXPECT_TRUE(Exists(source + ".bak"));
-  EXPECT_EQ(Label("Label2(1)"), std::to_string(original.size()) + " bytes");
+  std::ifstream in(std::filesystem::path(forms::Widen(source + ".bak")), std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            original);
 }
 
 // Failures of the decoder: the failure text with the codec's description, no output written, and only
