@@ -11,8 +11,10 @@
 namespace uidriver {
 namespace {
 
-// How long one message to the target may take before the target counts as not responding.
+// How long one message to the target may take before the target counts as not responding, and how
+// long the handler of an action may run (compressing a large file takes a while).
 constexpr UINT kSendTimeoutMs = 10000;
+constexpr UINT kHandlerTimeoutMs = 60000;
 constexpr int kPollMs = 20;
 
 bool SameClass(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str(), b) == 0; }
@@ -104,7 +106,8 @@ Result SettleThread(DWORD tid, HWND preferred) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     HWND target = IsWindow(preferred) ? preferred : AnyWindowOfThread(tid);
     if (!target) return Result::Ok();  // the thread has no windows left: nothing is pending
-    if (SendTimeout(target, WM_NULL, 0, 0)) return Result::Ok();
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_NORMAL, kHandlerTimeoutMs, &ignored)) return Result::Ok();
     if (IsWindow(target)) return Result::Fail(L"the program does not respond");
     preferred = nullptr;  // destroyed while we waited: try another window of the thread
   }

@@ -4,8 +4,9 @@
 //
 // Every action sends the target's thread its message and then waits until that thread takes sent
 // messages again (`Settle`): when an action returns, the target has either finished handling it or
-// entered a modal loop (a message box opened by the handler). Nothing here throws; expected failures
-// are values: an empty HWND, std::nullopt or a Result that carries the reason.
+// entered a modal loop (a message box opened by the handler); a handler still busy after a minute
+// fails the action ("the program does not respond"). Reads give up on a window after 10 s. Nothing
+// here throws; expected failures are values: an empty HWND, std::nullopt or a Result with the reason.
 #pragma once
 
 #include <windows.h>
