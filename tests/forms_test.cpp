@@ -195,6 +195,20 @@ TEST(Forms, LifecycleCreatesOnceKeepsStateWhileHiddenAndUnloadStartsAfresh) {
   EXPECT_EQ(WindowText(form.textBox("Text1").hwnd()), L"Имя компании");
 }
 
+// A dialog's "Отмена" unloads its own form from inside the click; a tick may do the same.
+TEST(Forms, AHandlerCanUnloadItsOwnForm) {
+  TestForm form(kSpec);
+  form.OnClick("Command1", [&] { form.Unload(); });
+  form.OnTick("Timer1", [&] { form.Unload(); });
+  form.Show();
+  SendMessageW(form.button("Command1").hwnd(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(form.Created());
+  form.Show();
+  EXPECT_EQ(form.loads, 2);
+  Pump(200);  // the first tick unloads it
+  EXPECT_FALSE(form.Created());
+}
+
 TEST(Forms, ReadingAControlCreatesTheFormAndRunsLoad) {
   TestForm form(kSpec);
   EXPECT_EQ(form.textBox("Text1").Text(), "Имя компании");
@@ -487,6 +501,29 @@ TEST(Controls, ColoursFollowTheTable) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+// Fonts are made once per window: controls of the same face, size and weight share one.
+TEST(Controls, FontsAreSharedAndSetFontSizeKeepsFaceAndWeight) {
+  TestForm form(kSpec);
+  form.Create();
+  auto fontOf = [](HWND hwnd) { return reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)); };
+  EXPECT_EQ(fontOf(form.label("Label1").hwnd()), fontOf(form.button("Flat").hwnd()));
+  EXPECT_EQ(fontOf(form.label("Label2").hwnd()), fontOf(form.textBox("Text1").hwnd()));
+  EXPECT_NE(fontOf(form.label("Label1").hwnd()), fontOf(form.label("Label2").hwnd()));
+  LOGFONTW before{};
+  GetObjectW(fontOf(form.label("Label1").hwnd()), sizeof before, &before);
+  EXPECT_EQ(before.lfCharSet, RUSSIAN_CHARSET);
+  EXPECT_EQ(before.lfWeight, FW_BOLD);
+
+  form.listBox("List1").SetFontSize(7.0f);
+  LOGFONTW after{};
+  GetObjectW(fontOf(form.listBox("List1").hwnd()), sizeof after, &after);
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(after.lfHeight, -MulDiv(7, dpi, 72));
+  EXPECT_EQ(after.lfCharSet, RUSSIAN_CHARSET);
 }
 
 // ---- Timer ------------------------------------------------------------------------------------------
@@ -894,6 +931,9 @@ struct InputAnswer {
   bool ok;
   bool done = false;
   std::wstring prompt;
+  bool byEnter = false;
+  HWND owner = nullptr;
+  bool ownerDisabled = false;
 };
 InputAnswer* answer = nullptr;
 
@@ -905,7 +945,12 @@ void CALLBACK AnswerInputBox(HWND, UINT, UINT_PTR id, DWORD) {
   HWND edit = FindWindowExW(box, nullptr, L"Edit", nullptr);
   HWND label = FindWindowExW(box, nullptr, L"Static", nullptr);
   answer->prompt = WindowText(label);
+  answer->ownerDisabled = answer->owner != nullptr && !IsWindowEnabled(answer->owner);
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer->text.c_str()));
+  if (answer->byEnter) {  // through the modal loop, as a key press arrives
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    return;
+  }
   HWND button = FindWindowExW(box, nullptr, L"Button", answer->ok ? L"OK" : L"Отмена");
   SendMessageW(button, BM_CLICK, 0, 0);
 }
@@ -914,6 +959,7 @@ TEST(Forms, InputBoxReturnsTheTextOrNothingWhenCancelled) {
   TestForm owner(kSpec);
   owner.Show();
   InputAnswer ok{L"Новая папка", true, false, L""};
+  ok.owner = owner.hwnd();
   answer = &ok;
   SetTimer(nullptr, 0, 20, AnswerInputBox);
   const auto typed = forms::InputBox(&owner, "Введите имя папки", "Обзор");
@@ -921,6 +967,7 @@ TEST(Forms, InputBoxReturnsTheTextOrNothingWhenCancelled) {
   EXPECT_EQ(ok.prompt, L"Введите имя папки");
   ASSERT_TRUE(typed.has_value());
   EXPECT_EQ(*typed, "Новая папка");
+  EXPECT_TRUE(ok.ownerDisabled);
   EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
 
   InputAnswer cancel{L"ignored", false, false, L""};
@@ -928,7 +975,41 @@ TEST(Forms, InputBoxReturnsTheTextOrNothingWhenCancelled) {
   SetTimer(nullptr, 0, 20, AnswerInputBox);
   EXPECT_FALSE(forms::InputBox(&owner, "Введите имя папки", "Обзор").has_value());
   EXPECT_TRUE(cancel.done);
+
+  InputAnswer enter{L"Enter", true, false, L""};
+  enter.byEnter = true;
+  answer = &enter;
+  SetTimer(nullptr, 0, 20, AnswerInputBox);
+  const auto entered = forms::InputBox(&owner, "Введите имя папки", "Обзор");
+  ASSERT_TRUE(entered.has_value());
+  EXPECT_EQ(*entered, "Enter");
   answer = nullptr;
+}
+
+// The message box carries the program's title; it is modal to its owner.
+std::wstring boxTitle;
+std::wstring boxText;
+void CALLBACK CloseMessageBox(HWND, UINT, UINT_PTR id, DWORD) {
+  const HWND box = FindWindowW(L"#32770", nullptr);
+  if (box == nullptr) return;
+  KillTimer(nullptr, id);
+  boxTitle = WindowText(box);
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    if (lstrcmpiW(cls, L"Static") == 0 && GetWindowTextLengthW(child) > 0) boxText = WindowText(child);
+  }
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST(Forms, MessageBoxShowsTheProgramsTitle) {
+  TestForm owner(kSpec);
+  owner.Show();
+  SetTimer(nullptr, 0, 20, CloseMessageBox);
+  forms::MsgBox(&owner, "Внимание! Ошибка №05!", forms::MsgIcon::Exclamation);
+  EXPECT_EQ(boxTitle, L"Тест");
+  EXPECT_EQ(boxText, L"Внимание! Ошибка №05!");
+  EXPECT_EQ(forms::ProgramTitle(), "Тест");
 }
 
 }  // namespace
