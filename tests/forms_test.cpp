@@ -332,6 +332,7 @@ TEST(Controls, OptionButtonsOfOneContainerAreExclusive) {
   EXPECT_EQ(SendMessageW(o3, BM_GETCHECK, 0, 0), BST_CHECKED);  // kChecked in the table
 
   SetFocus(o1);
+  EXPECT_EQ(GetFocus(), o1);
   EXPECT_EQ(SendMessageW(o1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_TRUE(clicked.empty());
 
@@ -394,6 +395,23 @@ TEST(Controls, TextBoxChangeRunsForTypingAndForSetText) {
   EXPECT_EQ(form.textBox("Memo").Text(), "строка 1\r\nстрока 2");
   SendMessageW(form.textBox("Memo").hwnd(), WM_CHAR, L'x', 0);
   EXPECT_EQ(memoChanges, 2);
+}
+
+// Esc in a multi-line box driven by the dialog manager would close the window (and end the program).
+TEST(Controls, EscInAMultiLineBoxDoesNotCloseTheWindow) {
+  TestForm form(kSpec);
+  form.Show();
+  for (const char* name : {"Memo", "Rich"}) {
+    const HWND box = form.control(name).hwnd();
+    SetFocus(box);
+    MSG msg{box, WM_KEYDOWN, VK_ESCAPE, 0x00010001, GetTickCount(), {0, 0}};
+    if (!IsDialogMessageW(form.hwnd(), &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Pump(50);
+    EXPECT_TRUE(form.Created()) << name;
+  }
 }
 
 TEST(Controls, MouseDownRunsAfterTheControlTookTheClick) {

@@ -1096,6 +1096,15 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           handled = true;
         }
         break;
+      case WM_KEYDOWN:
+      case WM_CHAR:
+        // Esc in a multi-line edit or rich-text box that the dialog manager drives posts WM_CLOSE to the
+        // form, which would end the program: here it presses the cancel button, if any, and nothing else.
+        if (wp == VK_ESCAPE && (kind == Kind::TextBox || kind == Kind::RichText)) {
+          if (msg == WM_KEYDOWN) impl.DialogKey(false);
+          handled = true;
+        }
+        break;
       case WM_SETFOCUS:
         if (kind == Kind::OptionButton) {
           slot->inFocus = true;
