@@ -249,6 +249,37 @@ TEST(Forms, WindowLooksFollowTheTable) {
   EXPECT_NE(GetWindowLongW(other.hwnd(), GWL_STYLE) & WS_MINIMIZEBOX, 0);
 }
 
+TEST(Forms, AWindowShownForAnOwnerIsOwnedAndCentredOnIt) {
+  forms::FormSpec manual = MakeSpec("Owner");
+  manual.start = forms::StartPosition::Manual;
+  manual.left = 300;
+  manual.top = 300;
+  TestForm owner(manual);
+  owner.Show();
+  forms::FormSpec small = MakeSpec("Varn");
+  small.clientWidth = 2865;
+  small.clientHeight = 1395;
+  small.start = forms::StartPosition::CentreOwner;
+  TestForm dialog(small);
+  dialog.Show(owner);
+  EXPECT_EQ(GetWindow(dialog.hwnd(), GW_OWNER), owner.hwnd());
+  RECT a;
+  RECT b;
+  GetWindowRect(owner.hwnd(), &a);
+  GetWindowRect(dialog.hwnd(), &b);
+  EXPECT_LE(std::abs((a.left + a.right) / 2 - (b.left + b.right) / 2), 1);
+  EXPECT_LE(std::abs((a.top + a.bottom) / 2 - (b.top + b.bottom) / 2), 1);
+  EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));  // modeless: the owner stays usable
+}
+
+TEST(Forms, ProgramFolderIsTheExesFolderInTheAnsiCodePage) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder = path;
+  folder.resize(folder.find_last_of('\\'));
+  EXPECT_EQ(forms::ProgramFolder(), folder);
+}
+
 TEST(Forms, PlacesTheWindowAsTheTableSays) {
   RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

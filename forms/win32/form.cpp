@@ -148,6 +148,18 @@ void Form::Show() {
   UpdateWindow(hwnd_);
 }
 
+void Form::Show(Form& owner) {
+  const HWND ownerWindow = owner.Created() ? owner.hwnd() : nullptr;
+  impl_->ownerHint = ownerWindow;
+  if (hwnd_ == nullptr) {
+    Create();
+  } else if (ownerWindow != nullptr) {
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWindow));
+  }
+  impl_->ownerHint = nullptr;
+  Show();
+}
+
 void ShowModalWithin(Form& form, HWND owner) {
   Form::Impl& impl = *form.impl_;
   impl.ownerHint = owner;

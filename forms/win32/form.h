@@ -204,6 +204,9 @@ class Form {
   // Creates the window and its controls, hidden, and runs Load, once; nothing when already created.
   void Create();
   void Show();                 // creates on first show (placing the window as its spec says)
+  // Shown modeless and owned by `owner`, so that it stays above it (a CentreOwner form created here is
+  // centred on it).
+  void Show(Form& owner);
   // Runs until the form is hidden or unloaded; the owner is disabled meanwhile and owns the window (a
   // CentreOwner form created here is centred on it).
   void ShowModal(Form& owner);
