@@ -1,0 +1,30 @@
+// The installer as a whole. Win32.
+#include "install/app.h"
+
+#include <utility>
+
+namespace install {
+
+App::App(std::string folder) : folder_(std::move(folder)), mainfrm_(*this), cont_(*this) {}
+
+bool App::Start() {
+  mainfrm_.Create();
+  if (const auto& failure = mainfrm_.startupFailure()) {
+    const std::string path = forms::AnsiToUtf8(DescriptionPath(folder_, failure->file));
+    forms::MsgBox(nullptr, FailureMessage(*failure, path), forms::MsgIcon::Exclamation);
+    return false;
+  }
+  mainfrm_.Show();
+  return true;
+}
+
+void App::GoTo(forms::Form& from, forms::Form& to) {
+  to.Show();
+  from.Hide();
+}
+
+void App::GoToTarget(forms::Form&) {}
+
+void App::End() { forms::EndProgram(); }
+
+}  // namespace install

@@ -1,0 +1,43 @@
+// The installer as a whole: its pack directory and its wizard pages, which are created once, on first
+// showing, and then only hidden and shown again. Win32.
+#pragma once
+
+#include <string>
+
+#include "forms/win32/form.h"
+#include "install/cont.h"
+#include "install/mainfrm.h"
+
+namespace install {
+
+class App {
+ public:
+  // `folder` is the pack directory: the folder that holds the running installer, no trailing "\".
+  explicit App(std::string folder);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  Mainfrm& mainfrm() { return mainfrm_; }
+  Cont& cont() { return cont_; }
+
+  // Loads the welcome page, and with it the description, and shows it. When a description file cannot
+  // be loaded the page is not shown: a message box names the file and the result is false.
+  bool Start();
+
+  // The handover between pages: shows `to` (creating it on its first showing), then hides `from`.
+  void GoTo(forms::Form& from, forms::Form& to);
+  // From the licence page to the target folder page. The target folder page is not part of the
+  // installer yet: until it is, this does nothing and the licence page stays on screen.
+  void GoToTarget(forms::Form& from);
+
+  // "Выход" on any page: ends the installer at once, undoing nothing.
+  [[noreturn]] void End();
+
+ private:
+  std::string folder_;
+  Mainfrm mainfrm_;
+  Cont cont_;
+};
+
+}  // namespace install

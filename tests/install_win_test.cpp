@@ -1,0 +1,480 @@
+// Tests of the installer's pages under Wine: the welcome page and its description loading, the licence
+// page, and install.exe itself started in a pack directory and driven from outside. Win32.
+#include <windows.h>
+#include <richedit.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "forms/win32/form.h"
+#include "install/app.h"
+#include "tempdir.h"
+#include "tools/makepack/makepack.h"
+#include "uidriver.h"
+
+namespace {
+
+using install::DescriptionFile;
+using install::StartupFailure;
+
+// The installer calls InitProgram first; the tests do it once for the whole run.
+class InstallEnvironment : public testing::Environment {
+ public:
+  void SetUp() override { forms::InitProgram("Ordalis"); }
+};
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new InstallEnvironment);
+
+// Test data in code page 1251 whatever the system's code page: the bytes a pack made on a Cyrillic
+// system holds.
+std::string Cp1251(const std::wstring& text) {
+  const int n = WideCharToMultiByte(1251, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(n, '\0');
+  WideCharToMultiByte(1251, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+const std::string kAcmeDeploy = "Acme`\r\nWriter`\r\nwriter/exe`\r\n";
+const std::string kAcmeRegistry = "1/HKEY_CURRENT_USER/Software\\Acme\\Writer/Path/C:\\Program Files\\Acme`\r\n";
+const std::string kAcmeLibraries = "writer.ocx`\r\n";
+
+// A pack directory with its three description files.
+class Pack {
+ public:
+  explicit Pack(const std::string& deploy = kAcmeDeploy, const std::string& registry = kAcmeRegistry,
+                const std::string& libraries = kAcmeLibraries) {
+    Write("deploy.ini", deploy);
+    Write("registry.ini", registry);
+    Write("libraries.ini", libraries);
+  }
+  void Write(const std::string& name, const std::string& bytes) const { WriteText(dir_.path() / name, bytes); }
+  void Remove(const std::string& name) const { std::filesystem::remove(dir_.path() / name); }
+  std::string folder() const { return dir_.path().string(); }
+  std::filesystem::path path(const std::string& name) const { return dir_.path() / name; }
+
+ private:
+  testsupport::TempDir dir_;
+};
+
+std::wstring TextOf(forms::Control& control) { return uidriver::Text(control.hwnd()); }
+std::wstring TextOf(forms::Form& page, const char* name) { return TextOf(page.control(name)); }
+bool EnabledOf(forms::Form& page, const char* name) { return IsWindowEnabled(page.control(name).hwnd()) != FALSE; }
+int CheckOf(forms::Form& page, const char* name) { return uidriver::CheckState(page.control(name).hwnd()).value_or(-1); }
+bool OnScreen(forms::Form& page) { return page.Created() && IsWindowVisible(page.hwnd()) != FALSE; }
+
+// A click as the user's: BM_CLICK to the real button, which notifies the page.
+void Click(forms::Form& page, const char* name) {
+  const uidriver::Result result = uidriver::Click(page.control(name).hwnd());
+  ASSERT_TRUE(result.ok()) << name << ": " << uidriver::Narrow(result.error);
+}
+
+const std::wstring kTitle = L"Добро пожаловать в инсталлятор ";
+std::wstring Greeting(const std::wstring& company) {
+  return L"Сейчас на Ваш компьютер будет инсталлирован продукт компании " + company +
+         L". Мы надеемся, что Вам понравятся наши продукты и Вы продолжите их использование и в дальнейшем.";
+}
+
+// ---- The welcome page ------------------------------------------------------------------------------
+
+// The labels are made from the description's names; names in code page 1251 show as Cyrillic, and the
+// description keeps them as the file's bytes for the pages that build paths from them.
+struct WelcomeCase {
+  const char* name;
+  std::string deploy;
+  std::wstring product;  // as Label1 shows it
+  std::wstring company;  // as Label2 shows it
+  std::string firstBaseName;
+};
+const WelcomeCase kWelcomeCases[] = {
+    {"LatinNames", kAcmeDeploy, L"Writer", L"Acme", "writer"},
+    {"CyrillicNamesInCodePage1251", Cp1251(L"ООО «Ромашка»`\r\nБухгалтерия 7.0`\r\nбух/exe`\r\n"),
+     L"Бухгалтерия 7.0", L"ООО «Ромашка»", Cp1251(L"бух")},
+    // A hand-saved file with line feeds only: each record after the first loses its first character.
+    {"LineFeedsOnlyCostLaterRecordsTheirFirstCharacter", "Acme`\nWriter`\nwriter/exe`\n", L"riter", L"Acme",
+     "riter"},
+    {"EmptyDescription", "\r\n", L"", L"", ""},
+};
+
+class WelcomePage : public testing::TestWithParam<WelcomeCase> {};
+
+TEST_P(WelcomePage, GreetsWithTheNamesOfTheDescription) {
+  const WelcomeCase& c = GetParam();
+  Pack pack(c.deploy);
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  install::Mainfrm& page = app.mainfrm();
+  EXPECT_TRUE(OnScreen(page));
+  EXPECT_EQ(TextOf(page, "Label1"), kTitle + c.product + L"!");
+  EXPECT_EQ(TextOf(page, "Label2"), Greeting(c.company));
+  EXPECT_EQ(page.description().ProductName, Cp1251(c.product));
+  EXPECT_EQ(page.description().CompanyName, Cp1251(c.company));
+  EXPECT_EQ(page.description().files[3].baseName, c.firstBaseName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WelcomePage, testing::ValuesIn(kWelcomeCases),
+                         [](const testing::TestParamInfo<WelcomeCase>& info) { return info.param.name; });
+
+TEST(WelcomePage, LoadsAllThreeDescriptionFiles) {
+  Pack pack;
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  const packformat::PackDescription& d = app.mainfrm().description();
+  EXPECT_EQ(d.totalfilz, 1);
+  EXPECT_EQ(d.files[3].extension, "exe");
+  EXPECT_EQ(d.totalregz, 1);
+  EXPECT_EQ(d.registry[1].hive, static_cast<std::int32_t>(0x80000001u));
+  EXPECT_EQ(d.registry[1].valueData, "C:\\Program Files\\Acme");
+  EXPECT_EQ(d.totallibz, 1);
+  EXPECT_EQ(d.libraries[1].fileName, "writer.ocx");
+}
+
+// A description file the installer cannot take stops it before the welcome page is shown, naming the
+// file. Its message box is shown by install.exe, below.
+struct StopCase {
+  const char* name;
+  DescriptionFile file;
+  enum { Missing, Folder, TooLong } damage;
+};
+const StopCase kStopCases[] = {
+    {"DeployMissing", DescriptionFile::Deploy, StopCase::Missing},
+    {"RegistryIsAFolder", DescriptionFile::Registry, StopCase::Folder},
+    {"LibrariesMissing", DescriptionFile::Libraries, StopCase::Missing},
+    {"DeployLongerThanTheSearchCanTake", DescriptionFile::Deploy, StopCase::TooLong},
+};
+
+class StartupStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StartupStop, NamesTheFileAndShowsNoPage) {
+  const StopCase& c = GetParam();
+  Pack pack;
+  const std::string name = install::DescriptionFileName(c.file);
+  pack.Remove(name);
+  if (c.damage == StopCase::Folder) std::filesystem::create_directory(pack.path(name));
+  if (c.damage == StopCase::TooLong) {
+    std::string text = kAcmeDeploy;
+    while (text.size() <= 32767) text += "writer/exe`\r\n";
+    pack.Write(name, text);
+  }
+  install::App app(pack.folder());
+  app.mainfrm().Create();
+  const auto& failure = app.mainfrm().startupFailure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->file, c.file);
+  EXPECT_EQ(failure->reason,
+            c.damage == StopCase::TooLong ? StartupFailure::Reason::TooLong : StartupFailure::Reason::Unreadable);
+  EXPECT_FALSE(OnScreen(app.mainfrm()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupStop, testing::ValuesIn(kStopCases),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// ---- The frame -------------------------------------------------------------------------------------
+
+// Both pages sit in the same frame: window, side picture and the three buttons at their places.
+TEST(PageFrame, IsTheSameOnBothPages) {
+  Pack pack;
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  Click(app.mainfrm(), "next");
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  const auto px = [dpi](int twips) { return forms::TwipsToPixels(twips, dpi); };
+
+  struct Page { forms::Form& form; const char* nextName; };
+  for (const Page& p : {Page{app.mainfrm(), "next"}, Page{app.cont(), "nextb"}}) {
+    SCOPED_TRACE(p.form.spec().name);
+    const HWND top = p.form.hwnd();
+    EXPECT_EQ(uidriver::Text(top), L"Ordalis");
+    const uidriver::Rect client = uidriver::ClientRect(top);
+    EXPECT_EQ(client.width, px(9525));
+    EXPECT_EQ(client.height, px(4845));
+    const LONG style = GetWindowLongW(top, GWL_STYLE);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+    // The program's icon, resource 1 (the test links the program's resources).
+    const HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HANDLE>(SendMessageW(top, WM_GETICON, ICON_BIG, 0)), icon);
+    // No task-bar button: an owned window without WS_EX_APPWINDOW.
+    EXPECT_EQ(GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+    EXPECT_NE(GetWindow(top, GW_OWNER), nullptr);
+    // Centred on the screen's work area, to a pixel.
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const uidriver::Rect outer = uidriver::WindowRect(top);
+    EXPECT_LE(std::abs(2 * outer.left + outer.width - (work.left + work.right)), 1);
+    EXPECT_LE(std::abs(2 * outer.top + outer.height - (work.top + work.bottom)), 1);
+
+    struct Button { const char* name; const wchar_t* text; int left; };
+    for (const Button& b : {Button{"back", L"< Назад", 2880}, Button{p.nextName, L"Далее >", 5040},
+                            Button{"exit", L"Выход", 7200}}) {
+      const HWND button = p.form.control(b.name).hwnd();
+      EXPECT_EQ(uidriver::Text(button), b.text) << b.name;
+      EXPECT_EQ(uidriver::ControlRect(button), (uidriver::Rect{px(b.left), px(4320), px(2175), px(495)})) << b.name;
+    }
+    const uidriver::Rect picture = uidriver::ControlRect(p.form.control("Picture1").hwnd());
+    EXPECT_EQ(picture, (uidriver::Rect{0, 0, 180, 321}));
+  }
+}
+
+// ---- The licence page ------------------------------------------------------------------------------
+
+std::wstring LicenceText(install::App& app) { return TextOf(app.cont(), "RichTextBox1"); }
+
+CHARFORMATW CharFormatAt(HWND box, int position) {
+  CHARRANGE range = {position, position + 1};
+  SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+  CHARFORMATW format = {};
+  format.cbSize = sizeof format;
+  SendMessageW(box, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+  return format;
+}
+
+TEST(LicencePage, AcceptanceRulesAndStateKeptWhileHidden) {
+  Pack pack;
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  Click(app.mainfrm(), "next");
+  install::Cont& cont = app.cont();
+  ASSERT_TRUE(OnScreen(cont));
+  EXPECT_FALSE(OnScreen(app.mainfrm()));
+
+  // First showing: no choice, "Далее >" disabled, the other two enabled.
+  EXPECT_EQ(CheckOf(cont, "Option1"), BST_UNCHECKED);
+  EXPECT_EQ(CheckOf(cont, "Option2"), BST_UNCHECKED);
+  EXPECT_FALSE(EnabledOf(cont, "nextb"));
+  EXPECT_TRUE(EnabledOf(cont, "back"));
+  EXPECT_TRUE(EnabledOf(cont, "exit"));
+
+  Click(cont, "Option1");
+  EXPECT_EQ(CheckOf(cont, "Option1"), BST_CHECKED);
+  EXPECT_TRUE(EnabledOf(cont, "nextb"));
+  Click(cont, "Option2");
+  EXPECT_EQ(CheckOf(cont, "Option1"), BST_UNCHECKED);
+  EXPECT_EQ(CheckOf(cont, "Option2"), BST_CHECKED);
+  EXPECT_FALSE(EnabledOf(cont, "nextb"));
+  Click(cont, "Option1");
+
+  // Back to the welcome page, which is unchanged, and forward again to the same window.
+  const HWND contWindow = cont.hwnd();
+  Click(cont, "back");
+  EXPECT_TRUE(OnScreen(app.mainfrm()));
+  EXPECT_FALSE(OnScreen(cont));
+  EXPECT_EQ(TextOf(app.mainfrm(), "Label1"), kTitle + L"Writer!");
+  Click(app.mainfrm(), "next");
+  EXPECT_EQ(cont.hwnd(), contWindow);
+  EXPECT_TRUE(OnScreen(cont));
+  EXPECT_EQ(CheckOf(cont, "Option1"), BST_CHECKED);
+  EXPECT_EQ(CheckOf(cont, "Option2"), BST_UNCHECKED);
+  EXPECT_TRUE(EnabledOf(cont, "nextb"));
+}
+
+// The target folder page is not there yet: "Далее >" leaves the accepted licence page on screen.
+TEST(LicencePage, NextKeepsThePageOnScreenWhileThereIsNoTargetPage) {
+  Pack pack;
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  Click(app.mainfrm(), "next");
+  Click(app.cont(), "Option1");
+  Click(app.cont(), "nextb");
+  EXPECT_TRUE(OnScreen(app.cont()));
+}
+
+// RTF is shown formatted, plain text as it is (its braces included), Cyrillic of code page 1251
+// correctly; without a licence the placeholder stays.
+struct LicenceCase {
+  const char* name;
+  const char* fixture;  // nullptr: the pack has no licence.txt
+  const wchar_t* shown;
+  bool firstBold;
+  const wchar_t* face;
+  LONG twipsHigh;
+};
+const LicenceCase kLicenceCases[] = {
+    {"RtfIsShownFormatted", "licence.rtf", L"Лицензионное соглашение", true, L"Arial", 200},
+    {"PlainTextInCodePage1251", "licence-cp1251.txt", L"Лицензионное соглашение {\\b без разметки}", false,
+     nullptr, 0},
+    {"MissingLicenceKeepsThePlaceholder", nullptr, L"Здесь находится текст Лицензионного Соглашения!", false,
+     L"MS Sans Serif", 170},
+};
+
+class Licence : public testing::TestWithParam<LicenceCase> {};
+
+TEST_P(Licence, IsShownAsTheFileSays) {
+  const LicenceCase& c = GetParam();
+  Pack pack;
+  if (c.fixture) {
+    std::filesystem::copy_file(std::filesystem::path(KIT_FIXTURES) / "install" / c.fixture, pack.path("licence.txt"));
+  }
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  Click(app.mainfrm(), "next");
+  const std::wstring text = LicenceText(app);
+  EXPECT_EQ(text.rfind(c.shown, 0), 0u) << uidriver::Narrow(text);
+  EXPECT_EQ(text.find(L"\\rtf"), std::wstring::npos);
+  if (c.fixture) {
+    EXPECT_NE(text.find(L"Программа предоставляется «как есть»."), std::wstring::npos);
+  }
+  const CHARFORMATW format = CharFormatAt(app.cont().control("RichTextBox1").hwnd(), 0);
+  EXPECT_EQ((format.dwEffects & CFE_BOLD) != 0, c.firstBold);
+  if (c.face) {
+    EXPECT_STREQ(format.szFaceName, c.face);
+    EXPECT_EQ(format.yHeight, c.twipsHigh);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Licence, testing::ValuesIn(kLicenceCases),
+                         [](const testing::TestParamInfo<LicenceCase>& info) { return info.param.name; });
+
+TEST(LicencePage, ReadsTheLicenceOnlyAtItsFirstLoad) {
+  Pack pack;
+  pack.Write("licence.txt", "First licence");
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  Click(app.mainfrm(), "next");
+  pack.Write("licence.txt", "Second licence");
+  Click(app.cont(), "back");
+  Click(app.mainfrm(), "next");
+  EXPECT_EQ(LicenceText(app).rfind(L"First licence", 0), 0u);
+}
+
+// ---- install.exe in a pack directory -----------------------------------------------------------------
+
+std::wstring InstallExePath() {
+  std::wstring path = uidriver::Widen(KIT_INSTALL_EXE);
+  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;  // a Linux path: Wine's Z: is the root
+  return path;
+}
+
+// The licence box, whichever RichEdit class the window layer makes it of.
+HWND FindRichEdit(HWND top) {
+  for (const HWND control : uidriver::Descendants(top)) {
+    std::wstring name = uidriver::ClassName(control);
+    CharUpperW(name.data());
+    if (name.find(L"RICHEDIT") != std::wstring::npos && IsWindowVisible(control)) return control;
+  }
+  return nullptr;
+}
+
+// A pack made by makepack, as the pack creator would: Cyrillic names, one program file, a licence in
+// code page 1251 and install.exe.
+class InstallExe : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteText(dir_.path() / "buh.exe", "MZ program");
+    WriteText(dir_.path() / "licence.txt", Cp1251(L"Условия использования программы.\r\n"));
+    makepack::PackRequest request;
+    request.packDir = pack_.string();
+    request.company = "ООО «Ромашка»";
+    request.product = "Бухгалтерия";
+    request.files = {(dir_.path() / "buh.exe").string()};
+    request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Romashka/Path/C:\\x"};
+    request.licence = (dir_.path() / "licence.txt").string();
+    request.installer = uidriver::Narrow(InstallExePath());
+    const makepack::PackResult made = makepack::MakePack(request);
+    ASSERT_TRUE(made.done) << made.error;
+  }
+  // Starts the pack's install.exe in its folder.
+  void Start() {
+    std::wstring error;
+    auto process = uidriver::Start((pack_ / "install.exe").wstring(), L"", L"", &error);
+    ASSERT_TRUE(process.has_value()) << uidriver::Narrow(error);
+    process_ = std::move(*process);
+  }
+  uidriver::Scope scope() const { return uidriver::Scope::Of(process_.pid()); }
+  HWND Wait(const std::wstring& text) {
+    return uidriver::WaitControl(L"Ordalis", uidriver::Selector::Parse(text), 10000, scope());
+  }
+  void TearDown() override {
+    if (process_.handle() && process_.Running()) process_.Kill();
+  }
+
+  testsupport::TempDir dir_;
+  std::filesystem::path pack_ = dir_.path() / "pack";
+  uidriver::Process process_;
+};
+
+TEST_F(InstallExe, WalksTheWelcomeAndLicencePagesAndEndsOnExit) {
+  Start();
+  const HWND title = Wait(kTitle + L"Бухгалтерия!");
+  ASSERT_NE(title, nullptr);
+  EXPECT_NE(Wait(Greeting(L"ООО «Ромашка»")), nullptr);
+  const HWND welcome = GetAncestor(title, GA_ROOT);
+
+  ASSERT_TRUE(uidriver::Click(Wait(L"Далее >")).ok());
+  ASSERT_TRUE(uidriver::WaitHidden(welcome, 10000));
+  const HWND accept = Wait(L"Я принимаю Лицензионное Соглашение");
+  ASSERT_NE(accept, nullptr);
+  const HWND licencePage = GetAncestor(accept, GA_ROOT);
+  const HWND nextb = uidriver::FindControl(licencePage, uidriver::Selector::Parse(L"Далее >"));
+  const HWND box = FindRichEdit(licencePage);
+  EXPECT_EQ(uidriver::Text(box).rfind(L"Условия использования программы.", 0), 0u);
+  EXPECT_FALSE(uidriver::Enabled(nextb));
+  EXPECT_FALSE(uidriver::Click(nextb).ok());
+  ASSERT_TRUE(uidriver::Click(accept).ok());
+  EXPECT_TRUE(uidriver::Enabled(nextb));
+
+  ASSERT_TRUE(uidriver::Click(uidriver::FindControl(licencePage, uidriver::Selector::Parse(L"< Назад"))).ok());
+  ASSERT_TRUE(uidriver::WaitHidden(licencePage, 10000));
+  EXPECT_NE(Wait(kTitle + L"Бухгалтерия!"), nullptr);
+  ASSERT_TRUE(uidriver::Click(Wait(L"Далее >")).ok());
+  ASSERT_NE(Wait(L"Я принимаю Лицензионное Соглашение"), nullptr);
+  EXPECT_EQ(uidriver::CheckState(accept), BST_CHECKED);
+  EXPECT_TRUE(uidriver::Enabled(nextb));
+
+  ASSERT_TRUE(uidriver::Click(uidriver::FindControl(licencePage, uidriver::Selector::Parse(L"Выход"))).ok());
+  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+}
+
+// Closing a page through its title bar ends the installer, also after going forward and back.
+TEST_F(InstallExe, ClosingTheWelcomePageAfterBackEndsTheInstaller) {
+  Start();
+  ASSERT_TRUE(uidriver::Click(Wait(L"Далее >")).ok());
+  const HWND back = Wait(L"< Назад");
+  ASSERT_NE(Wait(L"Я принимаю Лицензионное Соглашение"), nullptr);
+  ASSERT_TRUE(uidriver::Click(back).ok());
+  const HWND title = Wait(kTitle + L"Бухгалтерия!");
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(uidriver::Close(GetAncestor(title, GA_ROOT)).ok());
+  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+}
+
+TEST_F(InstallExe, ClosingTheLicencePageEndsTheInstaller) {
+  Start();
+  ASSERT_TRUE(uidriver::Click(Wait(L"Далее >")).ok());
+  const HWND accept = Wait(L"Я принимаю Лицензионное Соглашение");
+  ASSERT_NE(accept, nullptr);
+  ASSERT_TRUE(uidriver::Close(GetAncestor(accept, GA_ROOT)).ok());
+  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+}
+
+TEST_F(InstallExe, MissingDescriptionFileStopsWithAMessageNamingIt) {
+  std::filesystem::remove(pack_ / "registry.ini");
+  Start();
+  const auto box = uidriver::WaitMessageBox(10000, scope());
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->caption, L"Ordalis");
+  const std::wstring path = (pack_ / "registry.ini").wstring();
+  EXPECT_NE(box->text.find(L"Не удалось прочитать файл описания"), std::wstring::npos) << uidriver::Narrow(box->text);
+  EXPECT_NE(box->text.find(path), std::wstring::npos) << uidriver::Narrow(box->text);
+  // No page came up behind the message.
+  for (const uidriver::WindowInfo& w : uidriver::TopWindows(scope())) {
+    if (w.hwnd != box->hwnd) {
+      EXPECT_FALSE(w.visible) << uidriver::Narrow(w.className);
+    }
+  }
+  ASSERT_TRUE(uidriver::Press(*box, L"OK").ok());
+  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(1));
+}
+
+}  // namespace
