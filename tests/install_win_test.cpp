@@ -185,6 +185,7 @@ TEST(PageFrame, IsTheSameOnBothPages) {
   install::App app(pack.folder());
   ASSERT_TRUE(app.Start());
   Click(app.mainfrm(), "next");
+  Click(app.cont(), "Option1");
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
   ReleaseDC(nullptr, screen);
@@ -221,6 +222,16 @@ TEST(PageFrame, IsTheSameOnBothPages) {
       const HWND button = p.form.control(b.name).hwnd();
       EXPECT_EQ(uidriver::Text(button), b.text) << b.name;
       EXPECT_EQ(uidriver::ControlRect(button), (uidriver::Rect{px(b.left), px(4320), px(2175), px(495)})) << b.name;
+    }
+    // The keyboard goes through the buttons in table order; on the welcome page "Далее >" is the first
+    // stop, so Enter at start does not end the installer.
+    const HWND back = p.form.control("back").hwnd();
+    const HWND next = p.form.control(p.nextName).hwnd();
+    EXPECT_EQ(GetNextDlgTabItem(top, next, FALSE), p.form.control("exit").hwnd());
+    if (IsWindowEnabled(back)) {
+      EXPECT_EQ(GetNextDlgTabItem(top, back, FALSE), next);
+    } else {
+      EXPECT_EQ(GetNextDlgTabItem(top, nullptr, FALSE), next);
     }
     const uidriver::Rect picture = uidriver::ControlRect(p.form.control("Picture1").hwnd());
     EXPECT_EQ(picture, (uidriver::Rect{0, 0, 180, 321}));

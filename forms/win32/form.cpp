@@ -411,7 +411,8 @@ void Form::Impl::CreateWindowAndControls() {
       RECT rb;
       RECT overlap;
       GetWindowRect(b.hwnd, &rb);
-      if (!IntersectRect(&overlap, &ra, &rb)) continue;
+      // Neighbours that only share a rounded edge pixel (the installer pages' buttons) keep table order.
+      if (!IntersectRect(&overlap, &ra, &rb) || overlap.right - overlap.left < 2 || overlap.bottom - overlap.top < 2) continue;
       const HWND above = GetWindow(b.hwnd, GW_HWNDPREV);
       SetWindowPos(a.hwnd, above != nullptr ? above : HWND_TOP, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
