@@ -378,19 +378,19 @@ HWND FindRichEdit(HWND top) {
 }
 
 // A pack made by makepack, as the pack creator would: Cyrillic names, one program file, a licence in
-// code page 1251 and install.exe.
+// code page 1251 and install.exe, in a folder of a Cyrillic name (the installer's paths are ANSI).
 class InstallExe : public testing::Test {
  protected:
   void SetUp() override {
     WriteText(dir_.path() / "buh.exe", "MZ program");
     WriteText(dir_.path() / "licence.txt", Cp1251(L"Условия использования программы.\r\n"));
     makepack::PackRequest request;
-    request.packDir = pack_.string();
+    request.packDir = pack_.u8string();
     request.company = "ООО «Ромашка»";
     request.product = "Бухгалтерия";
-    request.files = {(dir_.path() / "buh.exe").string()};
+    request.files = {(dir_.path() / "buh.exe").u8string()};
     request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Romashka/Path/C:\\x"};
-    request.licence = (dir_.path() / "licence.txt").string();
+    request.licence = (dir_.path() / "licence.txt").u8string();
     request.installer = uidriver::Narrow(InstallExePath());
     const makepack::PackResult made = makepack::MakePack(request);
     ASSERT_TRUE(made.done) << made.error;
@@ -411,7 +411,7 @@ class InstallExe : public testing::Test {
   }
 
   testsupport::TempDir dir_;
-  std::filesystem::path pack_ = dir_.path() / "pack";
+  std::filesystem::path pack_ = dir_.path() / L"пакет";
   uidriver::Process process_;
 };
 
