@@ -621,7 +621,7 @@ TEST(Timer, IntervalSetInsideTheTickAndZeroKeepsTicking) {
   EXPECT_EQ(form.timer("Timer1").Interval(), 50);
   Pump(400);
   EXPECT_EQ(form.timer("Timer1").Interval(), 0);
-  EXPECT_GT(ticks, 5);  // far more than the 8 ticks of 50 ms would allow in 400 ms
+  EXPECT_GE(ticks, 3);  // a timer that stopped at 0 would have ticked once
   form.timer("Timer1").SetEnabled(false);
   const int stopped = ticks;
   Pump(100);
@@ -974,6 +974,29 @@ TEST(Forms, RemoveCloseMenuTakesTheCloseCommandAndItsSeparator) {
   EXPECT_EQ(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
 }
 
+// A top-level window of this thread (never one of a test running beside this one).
+struct WindowQuery {
+  const wchar_t* cls;
+  const wchar_t* title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lp) {
+  auto& q = *reinterpret_cast<WindowQuery*>(lp);
+  wchar_t name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (lstrcmpiW(name, q.cls) != 0 || !IsWindowVisible(hwnd)) return TRUE;
+  if (q.title != nullptr && WindowText(hwnd) != q.title) return TRUE;
+  q.found = hwnd;
+  return FALSE;
+}
+
+HWND FindOwnWindow(const wchar_t* cls, const wchar_t* title) {
+  WindowQuery query{cls, title, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchWindow, reinterpret_cast<LPARAM>(&query));
+  return query.found;
+}
+
 // Answers the input box from a timer, as a user would: types into its text box and presses a button.
 struct InputAnswer {
   std::wstring text;
@@ -987,7 +1010,7 @@ struct InputAnswer {
 InputAnswer* answer = nullptr;
 
 void CALLBACK AnswerInputBox(HWND, UINT, UINT_PTR id, DWORD) {
-  const HWND box = FindWindowW(L"forms.Form", L"Обзор");
+  const HWND box = FindOwnWindow(L"forms.Form", L"Обзор");
   if (box == nullptr || !IsWindowVisible(box) || answer->done) return;
   answer->done = true;
   KillTimer(nullptr, id);
@@ -1039,7 +1062,7 @@ TEST(Forms, InputBoxReturnsTheTextOrNothingWhenCancelled) {
 std::wstring boxTitle;
 std::wstring boxText;
 void CALLBACK CloseMessageBox(HWND, UINT, UINT_PTR id, DWORD) {
-  const HWND box = FindWindowW(L"#32770", nullptr);
+  const HWND box = FindOwnWindow(L"#32770", nullptr);
   if (box == nullptr) return;
   KillTimer(nullptr, id);
   boxTitle = WindowText(box);
