@@ -35,7 +35,7 @@ enum class Kind {
   CommandButton,  // BUTTON
   OptionButton,   // BUTTON, radio; the option buttons of one container form one group
   CheckBox,       // BUTTON, three-state (value 0, 1 or 2 = grey)
-  ListBox,        // LISTBOX
+  ListBox,        // LISTBOX; a non-empty text is its first item ("<сюда>")
   PictureBox,     // STATIC holding a bitmap
   Frame,          // BUTTON, group box; controls name it as their container
   Line,           // a drawn line: place is (x1, y1) and the extent (x2 - x1, y2 - y1)
@@ -53,6 +53,7 @@ enum Style : unsigned {
   kDisabled = 1u << 2,     // not enabled initially
   kCentred = 1u << 3,      // text centred
   kAutoSize = 1u << 4,     // label: sized to its text; the table's width and height are ignored
+                           // (a picture box always takes its picture's size)
   kGraphical = 1u << 5,    // command button drawn flat in its back colour
   kMultiLine = 1u << 6,    // text box with several lines
   kWordWrap = 1u << 7,     // label text wraps at the control's width
