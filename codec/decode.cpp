@@ -11,78 +11,91 @@
 namespace codec {
 namespace {
 
-// The lookup table reads this many bits at once. Codes up to this length (nearly all the data: a code
-// is long because its byte value is rare) are decoded in one step, and when the first code leaves
-// room, the next one too.
-constexpr int kTableBits = 12;
-constexpr std::uint32_t kTableMask = (1u << kTableBits) - 1;
 constexpr int kWordBits = static_cast<int>(sizeof(Word) * 8);
-// Lookups per refill of the bit buffer, which holds at least kWordBits - 7 unread bits.
-constexpr int kLookups = (kWordBits - 7) / kTableBits;
 
-// A table entry: bits 0-7 the bits its codes take (0: walk the tree instead, for a code longer than
-// the table, or a path that leads to a missing child), bits 8-15 the number of codes (1 or 2), bits
-// 16-23 and 24-31 their byte values.
+// A table entry: bits 0-3 the bits its codes take, bits 6-13, 14-21 and 22-29 their byte values in
+// order, bits 30-31 the number of codes (1 to 3; 0 with the whole entry 0: walk the tree instead, for
+// a code longer than the table or a path that leads to a missing child). The bit count sits alone in
+// the low bits so that it serves as a shift count as it is, and each field takes one shift to reach.
 using Entry = std::uint32_t;
 
-constexpr Entry MakeEntry(unsigned bits, unsigned count, unsigned first, unsigned second) {
-  return bits | count << 8 | first << 16 | second << 24;
-}
+// The decoding tables read kBits bits at once. Codes up to that length (nearly all the data: a code
+// is long because its byte value is rare) are decoded in one step, and the codes that follow within
+// the same bits too, up to three. A wider table decodes faster and costs more to fill; the caller
+// picks the width by the amount of data.
+template <int kBits>
+struct Table {
+  static_assert(kBits < 16, "the bit count of an entry has 4 bits");
+  static constexpr std::uint32_t kMask = (1u << kBits) - 1;
+  // Lookups per refill of the bit buffer, which holds at least kWordBits - 7 unread bits then.
+  static constexpr int kLookups = std::min(4, (kWordBits - 7) / kBits);
+  static_assert(kLookups >= 1, "a lookup per refill at least");
 
-// The single-code table: for every kTableBits-bit pattern (the first bit in bit 0), the first code's
-// byte value and length, or 0 where the tree must be walked. Reaching a node with a byte value ends a
-// code, also when the node has children (a code that is a prefix of another hides the longer one).
-void FillSingle(const CodeTreeNode* nodes, Entry* single) {
-  struct Item {
-    std::int16_t node;
-    int depth;
-    std::uint32_t path;
-  };
-  Item stack[kMaxNodes];
-  int top = 0;
-  stack[top++] = {0, 0, 0};
-  const auto fill = [single](std::uint32_t path, int depth, Entry value) {
-    const std::uint32_t step = 1u << depth;
-    for (std::uint32_t p = path; p <= kTableMask; p += step) single[p] = value;
-  };
-  while (top > 0) {
-    const Item item = stack[--top];
-    const std::int16_t children[2] = {nodes[item.node].ZeroChild, nodes[item.node].OneChild};
-    for (std::uint32_t bit = 0; bit < 2; ++bit) {
-      const std::int16_t child = children[bit];
-      const std::uint32_t path = item.path | bit << item.depth;
-      const int depth = item.depth + 1;
-      if (child < 0) {
-        fill(path, depth, 0);
-      } else if (nodes[child].Symbol >= 0) {
-        fill(path, depth, MakeEntry(depth, 1, static_cast<unsigned>(nodes[child].Symbol), 0));
-      } else if (depth == kTableBits) {
-        fill(path, depth, 0);
-      } else {
-        stack[top++] = {child, depth, path};
+  // The first code of every pattern (the first bit in bit 0): its length in bits 0-3 (0: walk the
+  // tree), its byte value in bits 8-15. Reaching a node with a byte value ends a code, also when the
+  // node has children (a code that is a prefix of another hides the longer one).
+  static void FillFirstCodes(const CodeTreeNode* nodes, std::uint16_t* first) {
+    struct Item {
+      std::int16_t node;
+      unsigned depth;
+      std::uint32_t path;
+    };
+    Item stack[kMaxNodes];
+    int top = 0;
+    stack[top++] = {0, 0, 0};
+    const auto fill = [first](std::uint32_t path, unsigned depth, std::uint16_t value) {
+      const std::uint32_t step = 1u << depth;
+      for (std::uint32_t p = path; p <= kMask; p += step) first[p] = value;
+    };
+    while (top > 0) {
+      const Item item = stack[--top];
+      const std::int16_t children[2] = {nodes[item.node].ZeroChild, nodes[item.node].OneChild};
+      for (std::uint32_t bit = 0; bit < 2; ++bit) {
+        const std::int16_t child = children[bit];
+        const std::uint32_t path = item.path | bit << item.depth;
+        const unsigned depth = item.depth + 1;
+        if (child < 0) {
+          fill(path, depth, 0);
+        } else if (nodes[child].Symbol >= 0) {
+          fill(path, depth, static_cast<std::uint16_t>(depth | nodes[child].Symbol << 8));
+        } else if (depth == kBits) {
+          fill(path, depth, 0);
+        } else {
+          stack[top++] = {child, depth, path};
+        }
       }
     }
   }
-}
 
-// The decoding table: each entry of the single table, joined with the code that follows when that
-// one lies wholly within the pattern.
-void FillPairs(const Entry* single, Entry* table) {
-  for (std::uint32_t p = 0; p <= kTableMask; ++p) {
-    const Entry first = single[p];
-    const unsigned length = first & 0xFF;
-    if (length == 0 || length == kTableBits) {
-      table[p] = first;
-      continue;
-    }
-    const Entry second = single[p >> length];
-    const unsigned secondLength = second & 0xFF;
-    if (secondLength != 0 && secondLength <= kTableBits - length) {
-      table[p] = MakeEntry(length + secondLength, 2, (first >> 16) & 0xFF, (second >> 16) & 0xFF);
-    } else {
-      table[p] = first;
+  // Each pattern's first code, joined by the next two while they lie wholly within the pattern.
+  // Without branches: the lengths of codes that do not fit become 0.
+  static void Fill(const CodeTreeNode* nodes, Entry* table) {
+    std::uint16_t first[kMask + 1];
+    FillFirstCodes(nodes, first);
+    for (std::uint32_t p = 0; p <= kMask; ++p) {
+      const std::uint32_t c1 = first[p];
+      const std::uint32_t l1 = c1 & 15;
+      const std::uint32_t c2 = first[p >> l1];
+      std::uint32_t l2 = c2 & 15;
+      l2 = (l1 != 0 && l1 + l2 <= kBits) ? l2 : 0;
+      const std::uint32_t c3 = first[p >> (l1 + l2)];
+      std::uint32_t l3 = c3 & 15;
+      l3 = (l2 != 0 && l1 + l2 + l3 <= kBits) ? l3 : 0;
+      const std::uint32_t n = (l1 != 0) + (l2 != 0) + (l3 != 0);
+      const std::uint32_t values = (c1 >> 8) | (l2 ? c2 >> 8 << 8 : 0) | (l3 ? c3 >> 8 << 16 : 0);
+      table[p] = (l1 + l2 + l3) | values << 6 | n << 30;
     }
   }
+};
+
+std::uint8_t XorOf(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t wide = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) wide ^= Load64(data + i);
+  std::uint8_t x = 0;
+  for (; i < size; ++i) x ^= data[i];
+  for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<std::uint8_t>(wide >> shift);
+  return x;
 }
 
 // The position of the next unread bit of the data section: bit `bit` (0 to 7) of *byte.
@@ -113,54 +126,100 @@ bool WalkCode(const CodeTreeNode* nodes, BitPos& pos, const std::uint8_t* end, s
 }
 
 // Decodes the data section into out, stopping when capacity bytes are there or the section's bytes
-// run out; returns the number of bytes decoded.
+// run out; returns the number of bytes decoded, and their exclusive or in `checksum`.
+//
+// The fast loop keeps `count` unread bits in the low end of `bits`; the bits above them are 0 or
+// already the stream's next bits, so a refill can OR a whole word in at `count` without masking. The
+// refill's load depends only on `next`, not on the lookups before it, so it is under way while they
+// run. A group of lookups has no branch: an entry of 0 (walk the tree) takes no bits and gives no
+// bytes, so the lookups after it find the same entry, and one test of the last entry catches it.
+template <int kBits>
 std::size_t DecodeData(const CodeTreeNode* nodes, const std::uint8_t* data, const std::uint8_t* end,
-                       std::uint8_t* out, std::size_t capacity) {
-  Entry single[kTableMask + 1];
-  Entry table[kTableMask + 1];
-  FillSingle(nodes, single);
-  FillPairs(single, table);
+                       std::uint8_t* out, std::size_t capacity, std::uint8_t& checksum) {
+  using T = Table<kBits>;
+  Entry table[T::kMask + 1];
+  T::Fill(nodes, table);
 
-  BitPos pos{data, 0};
+  const std::uint8_t* next = data;  // the first byte not yet in the bit buffer
+  Word bits = 0;
+  unsigned count = 0;
   std::uint8_t* o = out;
   std::uint8_t* const outEnd = out + capacity;
-  // The fast loop needs a whole word to load and room for two bytes per lookup.
-  while (end - pos.byte >= static_cast<std::ptrdiff_t>(sizeof(Word)) && outEnd - o >= 2 * kLookups) {
-    Word bits = LoadWord(pos.byte, Word{}) >> pos.bit;
-    unsigned used = pos.bit;
-    bool walk = false;
-    for (int k = 0; k < kLookups; ++k) {
-      const Entry e = table[bits & kTableMask];
-      const unsigned length = e & 0xFF;
-      if (length == 0) {
-        walk = true;
-        break;
+  // The checksum. With registers to spare, it is the exclusive or of every entry taken: its three
+  // value bytes hold the decoded bytes, 0 where the entry has fewer, so it needs no pass of its own.
+  // On i686 the loop has no register left for it, and a pass over the result is faster.
+  constexpr bool kFoldChecksum = sizeof(Word) >= 8;
+  Entry lanes = 0;
+  std::uint8_t walked = 0;  // of the bytes the tree walk decoded
+  const auto finish = [&] {
+    checksum = kFoldChecksum ? static_cast<std::uint8_t>(walked ^ lanes >> 6 ^ lanes >> 14 ^ lanes >> 22)
+                             : XorOf(out, static_cast<std::size_t>(o - out));
+    return static_cast<std::size_t>(o - out);
+  };
+  const auto position = [&] {
+    const unsigned back = (count + 7) / 8;
+    return BitPos{next - back, back * 8 - count};
+  };
+  // Each lookup stores four bytes and keeps up to three; a refill moves on by at most a word less a
+  // byte. The groups that surely fit run without a test of the ends: each gives at least a byte per
+  // lookup, so the output pointer passing a mark stands in for counting them (one register less).
+  constexpr std::ptrdiff_t kInStep = sizeof(Word) - 1;
+  constexpr std::ptrdiff_t kOutStep = 3 * T::kLookups;
+  for (;;) {
+    const std::ptrdiff_t inRoom = end - next - static_cast<std::ptrdiff_t>(sizeof(Word));
+    const std::ptrdiff_t outRoom = outEnd - o - (kOutStep + 1);
+    if (inRoom < 0 || outRoom < 0) break;
+    const std::ptrdiff_t groups = std::min(inRoom / kInStep, outRoom / kOutStep) + 1;
+    const std::uint8_t* const stop = o + groups * T::kLookups;
+    Entry e = 1;
+    do {
+      bits |= LoadWord(next, Word{}) << count;
+      next += kInStep - (count >> 3);
+      count |= kWordBits - 8;
+      const auto lookup = [&] {
+        e = table[bits & T::kMask];
+        if (kFoldChecksum) lanes ^= e;
+        Store32(o, e >> 6);
+        o += e >> 30;
+        bits >>= e & (kWordBits - 1);
+        count -= e & 15;
+      };
+      lookup();
+      if (T::kLookups > 1) lookup();
+      if (T::kLookups > 2) lookup();
+      if (T::kLookups > 3) lookup();
+    } while (e != 0 && o < stop);
+    if (e == 0) {
+      BitPos pos = position();
+      if (!WalkCode(nodes, pos, end, *o)) return finish();
+      walked ^= *o++;
+      next = pos.byte;
+      bits = 0;
+      count = 0;
+      if (pos.bit != 0) {
+        bits = static_cast<Word>(*next++ >> pos.bit);
+        count = 8 - pos.bit;
       }
-      o[0] = static_cast<std::uint8_t>(e >> 16);
-      o[1] = static_cast<std::uint8_t>(e >> 24);
-      o += (e >> 8) & 0xFF;
-      bits >>= length;
-      used += length;
-    }
-    pos.byte += used >> 3;
-    pos.bit = used & 7;
-    if (walk) {
-      if (!WalkCode(nodes, pos, end, *o)) return static_cast<std::size_t>(o - out);
-      ++o;
     }
   }
-  while (o < outEnd && WalkCode(nodes, pos, end, *o)) ++o;
-  return static_cast<std::size_t>(o - out);
+  BitPos pos = position();
+  while (o < outEnd && WalkCode(nodes, pos, end, *o)) walked ^= *o++;
+  return finish();
 }
 
-std::uint8_t Xor(const std::uint8_t* data, std::size_t size) {
-  std::uint64_t wide = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) wide ^= Load64(data + i);
-  std::uint8_t x = 0;
-  for (; i < size; ++i) x ^= data[i];
-  for (int shift = 0; shift < 64; shift += 8) x ^= static_cast<std::uint8_t>(wide >> shift);
-  return x;
+// A table fills in time proportional to its size and decodes the faster the wider it is: each width
+// takes the data it pays off for. The widest, 13 bits, is a 32 KB table (what a first-level cache
+// holds) read four times per refill of a 64-bit buffer; a 32-bit buffer takes two lookups of 12.
+// The decoder is called through a pointer so that each loop stays a function of its own: inlined
+// into the caller, it loses registers that i686 cannot spare.
+using Decoder = std::size_t (*)(const CodeTreeNode*, const std::uint8_t*, const std::uint8_t*, std::uint8_t*,
+                                std::size_t, std::uint8_t&);
+
+Decoder DecoderFor(std::size_t dataBytes) {
+  if (dataBytes < 16 * 1024) return &DecodeData<10>;
+  if (dataBytes < 40 * 1024) return &DecodeData<11>;
+  if (sizeof(Word) < 8 || dataBytes < 120 * 1024) return &DecodeData<12>;
+  return &DecodeData<sizeof(Word) >= 8 ? 13 : 12>;
 }
 
 std::vector<std::uint8_t> NewBuffer(std::uint64_t size) {
@@ -250,10 +309,12 @@ void clsHuffman::DecodeByte(std::vector<std::uint8_t>& ByteArray, std::int32_t B
   const std::uint64_t dataBytes = size - dataStart;
   const std::uint64_t capacity = std::min<std::uint64_t>(static_cast<std::uint64_t>(length), 8 * dataBytes);
   std::vector<std::uint8_t> result = NewBuffer(capacity);
-  const std::size_t decoded =
-      DecodeData(nodes, stream + dataStart, stream + size, result.data(), static_cast<std::size_t>(capacity));
+  std::uint8_t decodedChecksum = 0;
+  const Decoder decode = DecoderFor(static_cast<std::size_t>(dataBytes));
+  const std::size_t decoded = decode(nodes, stream + dataStart, stream + size, result.data(),
+                                     static_cast<std::size_t>(capacity), decodedChecksum);
   // A stream that ends early gives fewer bytes; only the checksum judges them.
-  if (Xor(result.data(), decoded) != checksum) RaiseBadChecksum();
+  if (decodedChecksum != checksum) RaiseBadChecksum();
   result.resize(decoded);
   ByteArray.swap(result);
 }

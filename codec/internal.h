@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -47,21 +48,45 @@ constexpr std::uint8_t kStoredId[4] = {'H', 'E', '0', 13};
 constexpr const char* kEncodeSource = "clsHuffman.EncodeByte()";
 constexpr const char* kDecodeSource = "clsHuffman.DecodeByte()";
 
-// Little-endian loads and stores of whole words; compilers turn these into single moves.
+// Little-endian loads and stores of whole words, single moves on a little-endian machine.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kLittleEndian = false;
+#else
+constexpr bool kLittleEndian = true;
+#endif
+
 inline std::uint32_t Load32(const std::uint8_t* p) {
+  if (kLittleEndian) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 inline std::uint64_t Load64(const std::uint8_t* p) {
+  if (kLittleEndian) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
   return static_cast<std::uint64_t>(Load32(p)) | static_cast<std::uint64_t>(Load32(p + 4)) << 32;
 }
 inline void Store32(std::uint8_t* p, std::uint32_t v) {
+  if (kLittleEndian) {
+    std::memcpy(p, &v, sizeof v);
+    return;
+  }
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
   p[2] = static_cast<std::uint8_t>(v >> 16);
   p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 inline void Store64(std::uint8_t* p, std::uint64_t v) {
+  if (kLittleEndian) {
+    std::memcpy(p, &v, sizeof v);
+    return;
+  }
   Store32(p, static_cast<std::uint32_t>(v));
   Store32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }

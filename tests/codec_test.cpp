@@ -397,6 +397,7 @@ const RoundTripCase kRoundTripCases[] = {
      }},
     {"SkewedText", Skewed},
     {"CodesLongerThan16BitsFromFibonacciCounts", Fibonacci},
+    {"ProgramLikeTensOfKilobytes", [] { return Prefix(ProgramLike(), 45000); }},
     {"ProgramLikeMegabytes", ProgramLike},
 };
 
@@ -443,11 +444,17 @@ TEST(EncodeByte, TreeFollowsTheMergeRuleForManyCountTables) {
 // error, and the array unchanged on every error.
 TEST(DecodeByte, DamagedStreamsDecodeAsTheBitWalkDoes) {
   Random random(5);
-  const Bytes sources[] = {B("ABRACADABRA"), Skewed(), Fibonacci(), Prefix(ProgramLike(), 20000)};
+  // The decoder picks its table width by the amount of data: these reach every width.
+  const Bytes program = ProgramLike();
+  const struct {
+    Bytes source;
+    int rounds;
+  } sources[] = {{B("ABRACADABRA"), 300},        {Prefix(program, 12000), 300}, {Prefix(program, 45000), 200},
+                 {Prefix(program, 150000), 60}, {Skewed(), 60},                {Fibonacci(), 60}};
   int outcomes[5] = {};
-  for (const Bytes& source : sources) {
+  for (const auto& [source, rounds] : sources) {
     const Bytes stream = Encoded(source);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       Bytes damaged = stream;
       const int changes = 1 + static_cast<int>(random.Below(4));
       for (int k = 0; k < changes; ++k) {
