@@ -33,7 +33,9 @@ status=0
 kit_wineserver_down
 [ "$status" = 0 ] || exit "$status"
 
-# Both mains end with one "result <case> <MB/s> <us per call>" line per case.
+# Both mains end with one "result <case> <MB/s> <us per call>" line per case. The Wine settings chose a
+# Russian locale, whose decimal comma awk would read numbers with.
+export LC_ALL=C
 echo
 echo "== summary: $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(nproc) cores;" \
   "payload $(wc -l < "$payload/files.lst") files, $(cat "$payload/files.lst" | sed "s|^|$payload/files/|" | xargs cat | wc -c) bytes"
@@ -42,6 +44,11 @@ awk '
   $1 == "result" { mbps[$2, run] = $3; us[$2, run] = $4; if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
   function cell(v, f) { return v == "" ? sprintf("%12s", "-") : sprintf(f, v) }
   function ratio(a, b, r) { return (mbps[a, r] == "" || mbps[b, r] + 0 <= 0) ? "" : mbps[a, r] / mbps[b, r] }
+  function atleast(v, t) { return v == "" ? "-" : (v >= t ? "met" : "MISSED") }
+  function under(v, t) { return v == "" ? "-" : (v < t ? "met" : "MISSED") }
+  function line(label, v1, v2, f, target, verdict1, verdict2) {
+    printf "%-36s %s %s   %-15s native %s, Wine %s\n", label, cell(v1, f), cell(v2, f), target, verdict1, verdict2
+  }
   END {
     printf "%-36s %12s %12s\n", "MB/s of uncompressed data", "native", "Wine (i686)"
     for (i = 1; i <= n; i++) {
@@ -52,14 +59,14 @@ awk '
     split("files big64", sets, " ")
     for (s = 1; s <= 2; s++) {
       e = sets[s] "/encode/"; d = sets[s] "/decode/"
-      printf "%-36s %s %s   target >= 5.0x\n", sets[s] " encode clsHuffman / zlib", \
-        cell(ratio(e "clsHuffman", e "zlib", 1), "%11.2fx"), cell(ratio(e "clsHuffman", e "zlib", 2), "%11.2fx")
-      printf "%-36s %s %s   target >= 1.6x\n", sets[s] " decode clsHuffman / zlib", \
-        cell(ratio(d "clsHuffman", d "zlib", 1), "%11.2fx"), cell(ratio(d "clsHuffman", d "zlib", 2), "%11.2fx")
+      r1 = ratio(e "clsHuffman", e "zlib", 1); r2 = ratio(e "clsHuffman", e "zlib", 2)
+      line(sets[s] " encode clsHuffman / zlib", r1, r2, "%11.2fx", "target >= 5.0x:", atleast(r1, 5), atleast(r2, 5))
+      r1 = ratio(d "clsHuffman", d "zlib", 1); r2 = ratio(d "clsHuffman", d "zlib", 2)
+      line(sets[s] " decode clsHuffman / zlib", r1, r2, "%11.2fx", "target >= 1.6x:", atleast(r1, 1.6), atleast(r2, 1.6))
     }
     t = "tree256/encode/"
-    printf "%-36s %s %s   target < 30 us\n", "tree256 encode clsHuffman us/call", \
-      cell(us[t "clsHuffman", 1], "%12.2f"), cell(us[t "clsHuffman", 2], "%12.2f")
+    u1 = us[t "clsHuffman", 1]; u2 = us[t "clsHuffman", 2]
+    line("tree256 encode clsHuffman us/call", u1, u2, "%12.2f", "target < 30 us:", under(u1, 30), under(u2, 30))
     printf "%-36s %s %s\n", "tree256 encode zlib us/call", cell(us[t "zlib", 1], "%12.2f"), cell(us[t "zlib", 2], "%12.2f")
   }' build/bench/bench.txt build/bench-win/bench.txt
 echo "peak memory, 64 MiB file, encode then decode (above the start / input + output):"
