@@ -40,7 +40,7 @@ echo "demo pack: $pack"
 
 echo "== the installer, driven through its pages"
 KIT_XPREFIX="$root/build/wineprefix-x" UIDRIVER="$root/build/win/tools/uidriver/uidriver.exe" \
-  ./scripts/xrun.sh "$out/install" "$pack/install.exe" tools/uidriver/walks/demo-install.txt
+  ./scripts/xrun.sh "$out/install" "$pack/install.exe" tools/uidriver/walks/install.txt
 ls "$out/install"/*.png
 
 echo "== the compression tool"
