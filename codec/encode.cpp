@@ -52,6 +52,7 @@ struct Pick {
 // - once the heavier slot weighs no more than the lightest unmerged leaf, the rest of the leaves are
 //   skipped.
 int BuildTree(const std::uint32_t counts[256], CodeTreeNode* nodes) {
+  // The unmerged leaves, positions begin to end - 1, in byte value order.
   int leafNode[256];
   std::int32_t leafWeight[256];
   int leaves = 0;
@@ -63,8 +64,23 @@ int BuildTree(const std::uint32_t counts[256], CodeTreeNode* nodes) {
     leafWeight[leaves] = weight;
     ++leaves;
   }
+  int begin = 0;
+  int end = leaves;
+  // Takes a merged leaf out of the list, moving the shorter side over its place; returns true when
+  // the leaves before it moved up by one.
+  const auto removeLeaf = [&](int pos) {
+    if (pos - begin < end - 1 - pos) {
+      std::memmove(leafNode + begin + 1, leafNode + begin, sizeof(int) * (pos - begin));
+      std::memmove(leafWeight + begin + 1, leafWeight + begin, sizeof(std::int32_t) * (pos - begin));
+      ++begin;
+      return true;
+    }
+    std::memmove(leafNode + pos, leafNode + pos + 1, sizeof(int) * (end - 1 - pos));
+    std::memmove(leafWeight + pos, leafWeight + pos + 1, sizeof(std::int32_t) * (end - 1 - pos));
+    --end;
+    return false;
+  };
 
-  int unmergedLeaves = leaves;
   int firstInner = leaves;  // the inner nodes firstInner to n - 1 are unmerged
   int n = leaves;
   std::int32_t lightestLeaf = 0;
@@ -72,8 +88,8 @@ int BuildTree(const std::uint32_t counts[256], CodeTreeNode* nodes) {
   const auto findLightest = [&] {
     lightestLeaf = INT32_MAX;
     lightestCount = 0;
-    for (int i = 0; i < unmergedLeaves; ++i) lightestLeaf = std::min(lightestLeaf, leafWeight[i]);
-    for (int i = 0; i < unmergedLeaves; ++i) lightestCount += leafWeight[i] == lightestLeaf;
+    for (int i = begin; i < end; ++i) lightestLeaf = std::min(lightestLeaf, leafWeight[i]);
+    for (int i = begin; i < end; ++i) lightestCount += leafWeight[i] == lightestLeaf;
   };
   findLightest();
 
@@ -89,11 +105,11 @@ int BuildTree(const std::uint32_t counts[256], CodeTreeNode* nodes) {
       }
     };
 
-    int i = 0;
-    for (; i < unmergedLeaves && second.node < 0; ++i) visit(leafNode[i], leafWeight[i], i);
+    int i = begin;
+    for (; i < end && second.node < 0; ++i) visit(leafNode[i], leafWeight[i], i);
     std::int32_t heavier = std::max(first.weight, second.weight);
     if (second.node >= 0 && heavier > lightestLeaf) {
-      for (; i < unmergedLeaves; ++i) {
+      for (; i < end; ++i) {
         const std::int32_t weight = leafWeight[i];
         if (weight < heavier) {
           (first.weight < second.weight ? second : first) = {leafNode[i], weight, i};
@@ -114,17 +130,16 @@ int BuildTree(const std::uint32_t counts[256], CodeTreeNode* nodes) {
 
     // Take the two out of their lists. A merged leaf is always among the lightest unmerged leaves,
     // and merged inner nodes are always the oldest ones.
-    int removed[2] = {first.leafPos, second.leafPos};
-    if (removed[0] < removed[1]) std::swap(removed[0], removed[1]);
-    for (int pos : removed) {
-      if (pos < 0) {
-        ++firstInner;
-        continue;
-      }
-      if (leafWeight[pos] == lightestLeaf) --lightestCount;
-      std::memmove(leafNode + pos, leafNode + pos + 1, sizeof(int) * (unmergedLeaves - pos - 1));
-      std::memmove(leafWeight + pos, leafWeight + pos + 1, sizeof(std::int32_t) * (unmergedLeaves - pos - 1));
-      --unmergedLeaves;
+    int high = std::max(first.leafPos, second.leafPos);
+    int low = std::min(first.leafPos, second.leafPos);
+    firstInner += (high < 0) + (low < 0);
+    if (high >= 0) {
+      if (leafWeight[high] == lightestLeaf) --lightestCount;
+      if (removeLeaf(high) && low >= 0) ++low;
+    }
+    if (low >= 0) {
+      if (leafWeight[low] == lightestLeaf) --lightestCount;
+      removeLeaf(low);
     }
     if (lightestCount == 0) findLightest();
   }
@@ -174,32 +189,90 @@ class SafeBitWriter {
 
 constexpr int kWordBits = static_cast<int>(sizeof(Word) * 8);
 
+// Where the data section's writer stands: the next byte to store and the bits not yet stored.
+struct WriterState {
+  std::uint8_t* out;
+  Word acc;
+  unsigned bits;
+};
+
 // The data section's hot loop: kPerFlush codes go into the bit buffer, then the whole buffer is stored
 // and the pointer moves on by the complete bytes. Codes must be at most (kWordBits - 8) / kPerFlush
 // bits long, and the caller keeps at least one buffer's width of the section's bits back for the safe
-// writer, so that no store passes the section's end. Returns the first input byte not written.
+// writer, so that no store passes the section's end. Writes the codes of in[0] to in[count - 1] less
+// count mod kPerFlush, and returns the number written.
 template <int kPerFlush>
 std::size_t WriteDataFast(const std::uint8_t* in, std::size_t count, const Word* codeWord,
-                          const std::uint8_t* length, std::uint8_t*& out, Word& acc, unsigned& bits) {
-  std::size_t i = 0;
-  Word a = acc;
-  unsigned n = bits;
-  std::uint8_t* p = out;
-  for (; i + kPerFlush <= count; i += kPerFlush) {
+                          const std::uint8_t* length, WriterState& state) {
+  const std::uint8_t* const end = in + (count - count % kPerFlush);
+  const std::uint8_t* i = in;
+  Word a = state.acc;
+  unsigned n = state.bits;
+  std::uint8_t* p = state.out;
+  while (i != end) {
     for (int k = 0; k < kPerFlush; ++k) {
-      const std::uint8_t b = in[i + k];
+      const std::uint8_t b = i[k];
       a |= codeWord[b] << n;
       n += length[b];
     }
+    i += kPerFlush;
     StoreWord(p, a);
     p += n >> 3;
     a >>= n & ~7u;
     n &= 7;
   }
-  acc = a;
-  bits = n;
-  out = p;
-  return i;
+  state = {p, a, n};
+  return static_cast<std::size_t>(end - in);
+}
+
+// For codes too long for kGroup of them to go in between stores: kGroup at a time all the same, with
+// a store before a code only where it does not fit. A full buffer does not fit either: the store's
+// shift by its whole bytes would then be a shift by the buffer's width.
+template <int kGroup>
+std::size_t WriteDataGroups(const std::uint8_t* in, std::size_t count, const Word* codeWord,
+                            const std::uint8_t* length, WriterState& state) {
+  const std::uint8_t* const end = in + (count - count % kGroup);
+  const std::uint8_t* i = in;
+  Word a = state.acc;
+  unsigned n = state.bits;
+  std::uint8_t* p = state.out;
+  while (i != end) {
+    for (int k = 0; k < kGroup; ++k) {
+      const std::uint8_t b = i[k];
+      if (k > 0 && n + length[b] >= static_cast<unsigned>(kWordBits)) {
+        StoreWord(p, a);
+        p += n >> 3;
+        a >>= n & ~7u;
+        n &= 7;
+      }
+      a |= codeWord[b] << n;
+      n += length[b];
+    }
+    i += kGroup;
+    StoreWord(p, a);
+    p += n >> 3;
+    a >>= n & ~7u;
+    n &= 7;
+  }
+  state = {p, a, n};
+  return static_cast<std::size_t>(end - in);
+}
+
+// The loops are called through a pointer so that each stays a function of its own: inlined into the
+// encoder, they lose registers that i686 cannot spare.
+using DataWriter = std::size_t (*)(const std::uint8_t*, std::size_t, const Word*, const std::uint8_t*,
+                                   WriterState&);
+
+// The widest grouping the longest code allows. Past that, groups of three that store early where
+// they must: with long codes rare, that beats storing after every code or two (measured; on i686
+// pairs still win for codes up to 11 bits).
+DataWriter DataWriterFor(int maxLength) {
+  constexpr int kRoom = kWordBits - 8;
+  if (maxLength * 4 <= kRoom) return &WriteDataFast<4>;
+  if (maxLength * 3 <= kRoom) return &WriteDataFast<3>;
+  if (maxLength <= 11 && maxLength * 2 <= kRoom) return &WriteDataFast<2>;
+  if (maxLength <= kRoom) return &WriteDataGroups<3>;
+  return nullptr;
 }
 
 // Writes the data section: the codes of the input bytes in order, ending with the last partial byte.
@@ -218,20 +291,10 @@ void WriteData(const std::uint8_t* in, std::size_t count, const BitCode* codes, 
     length[v] = codes[v].Length;
   }
 
-  Word acc = 0;
-  unsigned bits = 0;
+  WriterState state{out, 0, 0};
   std::size_t done = 0;
-  const int room = kWordBits - 8;
-  if (maxLength * 4 <= room) {
-    done = WriteDataFast<4>(in, tail, codeWord, length, out, acc, bits);
-  } else if (maxLength * 3 <= room) {
-    done = WriteDataFast<3>(in, tail, codeWord, length, out, acc, bits);
-  } else if (maxLength * 2 <= room) {
-    done = WriteDataFast<2>(in, tail, codeWord, length, out, acc, bits);
-  } else if (maxLength <= room) {
-    done = WriteDataFast<1>(in, tail, codeWord, length, out, acc, bits);
-  }
-  SafeBitWriter writer(out, acc, bits);
+  if (const DataWriter write = DataWriterFor(maxLength)) done = write(in, tail, codeWord, length, state);
+  SafeBitWriter writer(state.out, state.acc, state.bits);
   for (std::size_t i = done; i < count; ++i) writer.Put(codes[in[i]]);
   writer.Finish();
 }

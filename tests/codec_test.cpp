@@ -345,7 +345,8 @@ Bytes Skewed() {
 }
 
 // Counts 1, 1, 2, 3, 5, ... make each code one bit longer than the next: 27 values give a 26-bit code.
-Bytes Fibonacci() {
+// The rarest values first, each in one run, put long codes side by side in the bit buffer.
+Bytes FibonacciInRuns() {
   Bytes input;
   std::uint32_t a = 1, b = 1;
   for (int v = 0; v < 27; ++v) {
@@ -354,6 +355,11 @@ Bytes Fibonacci() {
     a = b;
     b = next;
   }
+  return input;
+}
+
+Bytes Fibonacci() {
+  Bytes input = FibonacciInRuns();
   Random random(3);
   for (std::size_t i = input.size() - 1; i > 0; --i) std::swap(input[i], input[random.Below(static_cast<std::uint32_t>(i + 1))]);
   return input;
@@ -397,6 +403,7 @@ const RoundTripCase kRoundTripCases[] = {
      }},
     {"SkewedText", Skewed},
     {"CodesLongerThan16BitsFromFibonacciCounts", Fibonacci},
+    {"LongCodesSideBySide", FibonacciInRuns},
     {"ProgramLikeTensOfKilobytes", [] { return Prefix(ProgramLike(), 45000); }},
     {"ProgramLikeMegabytes", ProgramLike},
 };
