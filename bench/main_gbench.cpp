@@ -7,6 +7,8 @@
 #include <map>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "cases.h"
 #include "corpus.h"
 #include "summary.h"
@@ -17,6 +19,9 @@ namespace {
 // shorter runs it makes to choose an iteration count) for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // A reporter of one's own does not follow --benchmark_color: colour only on a terminal.
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;

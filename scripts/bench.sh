@@ -20,7 +20,7 @@ cmake -S . -B build/bench-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.c
 cmake --build build/bench-win -j "$jobs" --target codec_bench codec_peak_memory >/dev/null
 
 echo "== native"
-build/bench/bench/codec_bench --payload="$payload" --benchmark_color=false | tee build/bench/bench.txt
+build/bench/bench/codec_bench --payload="$payload" | tee build/bench/bench.txt
 build/bench/bench/codec_peak_memory --payload="$payload" | tee build/bench/peak-memory.txt
 
 echo "== Windows build under Wine"
