@@ -34,9 +34,9 @@ void Verdict(std::FILE* out, const char* what, const std::string& set, double ra
   if (ratio < 0) {
     std::fprintf(out, "  %-34s %-6s not measured\n", what, set.c_str());
   } else if (ratio >= target) {
-    std::fprintf(out, "  %-34s %-6s %5.2fx  met (target %.1fx)\n", what, set.c_str(), ratio, target);
+    std::fprintf(out, "  %-34s %-6s %5.3fx  met (target %.1fx)\n", what, set.c_str(), ratio, target);
   } else {
-    std::fprintf(out, "  %-34s %-6s %5.2fx  MISSED (target %.1fx: %.0f%% short)\n", what, set.c_str(), ratio,
+    std::fprintf(out, "  %-34s %-6s %5.3fx  MISSED (target %.1fx: %.1f%% short)\n", what, set.c_str(), ratio,
                  target, (1 - ratio / target) * 100);
   }
 }
@@ -60,10 +60,10 @@ void PrintSummary(std::FILE* out, const std::string& build, const Corpus& corpus
     Cell(out, copy, "%10.0f");
     Cell(out, encH, "%10.1f");
     Cell(out, encZ, "%10.1f");
-    Cell(out, Ratio(encH, encZ), "%8.2fx");
+    Cell(out, Ratio(encH, encZ), "%8.3fx");
     Cell(out, decH, "%10.1f");
     Cell(out, decZ, "%10.1f");
-    Cell(out, Ratio(decH, decZ), "%8.2fx");
+    Cell(out, Ratio(decH, decZ), "%8.3fx");
     std::fprintf(out, "\n");
   }
 

@@ -60,9 +60,9 @@ awk '
     for (s = 1; s <= 2; s++) {
       e = sets[s] "/encode/"; d = sets[s] "/decode/"
       r1 = ratio(e "clsHuffman", e "zlib", 1); r2 = ratio(e "clsHuffman", e "zlib", 2)
-      line(sets[s] " encode clsHuffman / zlib", r1, r2, "%11.2fx", "target >= 5.0x:", atleast(r1, 5), atleast(r2, 5))
+      line(sets[s] " encode clsHuffman / zlib", r1, r2, "%11.3fx", "target >= 5.0x:", atleast(r1, 5), atleast(r2, 5))
       r1 = ratio(d "clsHuffman", d "zlib", 1); r2 = ratio(d "clsHuffman", d "zlib", 2)
-      line(sets[s] " decode clsHuffman / zlib", r1, r2, "%11.2fx", "target >= 1.6x:", atleast(r1, 1.6), atleast(r2, 1.6))
+      line(sets[s] " decode clsHuffman / zlib", r1, r2, "%11.3fx", "target >= 1.6x:", atleast(r1, 1.6), atleast(r2, 1.6))
     }
     t = "tree256/encode/"
     u1 = us[t "clsHuffman", 1]; u2 = us[t "clsHuffman", 2]
