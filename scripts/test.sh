@@ -28,11 +28,11 @@ kit_wineserver_down
 echo "== fuzz targets (clang, libFuzzer)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "$jobs"
+cmake --build build/fuzz -j "$jobs" --target fuzzers
 ./scripts/fuzz.sh "${KIT_FUZZ_SECONDS:-20}"
 
 echo "== benchmarks (built, not timed here: see scripts/bench.sh)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON >/dev/null
-cmake --build build/bench -j "$jobs"
+cmake --build build/bench -j "$jobs" --target codec_bench codec_bench_timing codec_peak_memory
 
 echo "all tests passed"
