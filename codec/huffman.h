@@ -53,8 +53,9 @@ class HuffmanError : public std::exception {
 // destination file exactly as they were. The caller owns the buffers before and after each call.
 class clsHuffman {
  public:
-  // Compresses the file SourceFile into DestFile, replacing DestFile whole. A missing (unreadable)
-  // source makes it do nothing; an empty source is encoded as empty input.
+  // Compresses the file SourceFile into DestFile, replacing DestFile whole. A source that cannot be
+  // opened makes it do nothing; an empty source is encoded as empty input. File errors are thrown as
+  // kFileAccessError (opening, deleting) and kFileIoError (reading, writing).
   void CompressFile(const std::string& SourceFile, const std::string& DestFile);
   // Expands the stream file SourceFile into DestFile, the same way. On a decoding error DestFile is
   // neither deleted nor written.
@@ -67,9 +68,12 @@ class clsHuffman {
   // Replaces Text with its stream, one character per stream byte.
   void EncodeString(std::string& Text);
   // Replaces ByteArray with what its first ByteLen bytes, a stream, decode to. Throws the
-  // identification error for data that is not a stream, the checksum error when the decoded bytes do
-  // not match, and the range error for an inconsistent stream (or a ByteLen beyond the array). A
-  // compressed stream whose length field is 0 leaves the array as it is.
+  // identification error for data that is not a stream (fewer than 4 bytes included), the checksum
+  // error when the decoded bytes do not match, and the range error for an inconsistent stream (or a
+  // ByteLen beyond the array). A compressed stream whose length field is 0 leaves the array as it is.
+  // Decoding stops at the length field's count or at the stream's end, whichever comes first: a
+  // stream cut short gives fewer bytes, and only the checksum judges them. Every decoded byte takes a
+  // bit at least, so no more is allocated than the stream can fill, whatever its length field says.
   void DecodeByte(std::vector<std::uint8_t>& ByteArray, std::int32_t ByteLen);
 
  private:
@@ -82,6 +86,6 @@ class clsHuffman {
   // Gives every leaf below NodeIndex its code: Code extended by the path from NodeIndex to the leaf.
   static void AssignCodes(const CodeTreeNode* Nodes, std::int16_t NodeIndex, const BitCode& Code,
                           BitCode* CodeTable);
-  // True when the length of the file Path can be read.
+  // True when the file Path can be opened for reading.
   static bool FileIsPresent(const std::string& Path);
 };

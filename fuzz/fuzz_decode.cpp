@@ -1,7 +1,9 @@
 // Fuzz target of the decoder: arbitrary bytes as a stream. No sanitizer finding; on an error the array
 // is byte for byte the input; a compressed stream gives no more bytes than its length field says nor
 // than its data section can hold (a bit per byte at least), their exclusive or is the stored
-// checksum; and the outcome, bytes or error, is the one of the literal tree walk. Portable (libFuzzer).
+// checksum; and the outcome, bytes or error, is the one of the literal tree walk. Compressed streams
+// are also tried with a longer data section, which the decoder reads with wider tables. Portable
+// (libFuzzer).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,10 +33,31 @@ std::size_t DataStart(const Bytes& stream) {
   return tableEnd + (bits + 7) / 8;
 }
 
-}  // namespace
+void CheckStream(const Bytes& stream);
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Bytes stream(data, data + size);
+// The decoder picks a wider table for more data. Inputs stay small, so a compressed stream is also
+// tried with its data section repeated up to one of the sizes where the width changes (the
+// checksum byte picks which, or none), and its length field at the largest.
+void CheckLarger(const Bytes& stream) {
+  if (stream.size() < 11 || stream[0] != 'H' || stream[1] != 'E' || stream[2] != '3' || stream[3] != 13) return;
+  const auto symbols = static_cast<std::int16_t>(stream[9] | stream[10] << 8);
+  if (11 + 2 * static_cast<std::size_t>(symbols > 0 ? symbols : 0) > stream.size()) return;
+  const std::size_t start = DataStart(stream);
+  if (start >= stream.size()) return;
+  const std::size_t sizes[] = {0, 17 * 1024, 41 * 1024, 121 * 1024};
+  if (sizes[stream[4] % 4] == 0) return;
+  const std::size_t target = start + sizes[stream[4] % 4];
+  Bytes larger(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(start));
+  while (larger.size() < target) larger.insert(larger.end(), stream.begin() + static_cast<std::ptrdiff_t>(start), stream.end());
+  larger[5] = 0xFF;
+  larger[6] = 0xFF;
+  larger[7] = 0xFF;
+  larger[8] = 0x7F;
+  CheckStream(larger);
+}
+
+void CheckStream(const Bytes& stream) {
+  const std::size_t size = stream.size();
   Bytes array = stream;
   Outcome outcome = Outcome::Decoded;
   try {
@@ -66,5 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const codecref::Decoded reference = codecref::Decode(stream);
   Check(reference.outcome == outcome);
   if (outcome == Outcome::Decoded) Check(reference.bytes == array);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Bytes stream(data, data + size);
+  CheckStream(stream);
+  CheckLarger(stream);
   return 0;
 }

@@ -2,7 +2,8 @@
 // reference encoder's byte for byte; a compressed stream has the header, the symbol table (every
 // value that occurs, ascending, with a length above 0), a complete prefix code and the length the
 // format lays down; a stored stream is written for empty and single-valued input only; and decoding
-// gives the input back. Portable (libFuzzer).
+// gives the input back. Each input is also tried repeated to a larger size (there without the slow
+// reference encoder). Portable (libFuzzer).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,13 +65,13 @@ void CheckCompressedLayout(const Bytes& input, const Bytes& stream) {
   Check(stream.size() == 11 + 2 * static_cast<std::size_t>(symbols) + (codeBits + 7) / 8 + (dataBits + 7) / 8);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Bytes input(data, data + size);
+// The reference encoder is slow: it is left out for the larger inputs, whose tree the small inputs
+// already pin down (it depends only on the counts).
+void CheckRoundTrip(const Bytes& input, bool withReference) {
+  const std::size_t size = input.size();
   Bytes stream = input;
   clsHuffman().EncodeByte(stream, static_cast<std::int32_t>(size));
-  Check(stream == codecref::Encode(input));
+  if (withReference) Check(stream == codecref::Encode(input));
 
   Check(stream.size() >= 4 && stream[0] == 'H' && stream[1] == 'E' && stream[3] == 13);
   if (stream[2] == '0') {
@@ -86,5 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Bytes decoded = stream;
   clsHuffman().DecodeByte(decoded, static_cast<std::int32_t>(decoded.size()));
   Check(decoded == input);
+}
+
+}  // namespace
+
+// Inputs stay small, but more data takes other paths (the decoder's wider tables, the writer's long
+// runs): the input is also tried repeated up to one of the sizes where the decoder's table width
+// changes, the first byte picking which, or none.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Bytes input(data, data + size);
+  CheckRoundTrip(input, true);
+  const std::size_t sizes[] = {0, 24 * 1024, 56 * 1024, 170 * 1024};
+  if (size > 0 && sizes[data[0] % 4] > 0) {
+    Bytes larger;
+    while (larger.size() < sizes[data[0] % 4]) larger.insert(larger.end(), input.begin(), input.end());
+    CheckRoundTrip(larger, false);
+  }
   return 0;
 }
