@@ -8,7 +8,7 @@
 # so both live in the same desktop, as a driver must. The walk is uidriver commands; "shot <name>"
 # becomes <outdir>/<name>.png ("shot <name> <caption>" crops it to that window). The driver cannot
 # read the X screen, so it asks this script: it writes the name into <outdir>/.shot and waits; the
-# loop below takes the picture with xwd and removes the request. The driver's log is
+# loop below takes the picture of the X screen and removes the request. The driver's log is
 # <outdir>/driver.log; the exit status is the driver's (or 124 when the run exceeds its time).
 #
 # Environment: KIT_XPREFIX   the Wine prefix that draws (default build/wineprefix-x)
@@ -39,6 +39,11 @@ if [ "${1:-}" = --inside ]; then
     -e "start '$(winpath "$exe")'" -f "$(winpath "$walk")" </dev/null >/dev/null 2>&1 &
   desktop_pid=$!
   now() { date +%s; }
+  # The screen as the X server holds it, in XWD form. Not `xwd -root`: it gives a Wine window that
+  # lies wholly inside another one (a small message box over its owner) as a black rectangle, though
+  # the server holds its picture (Wine's windows carry colormaps of their own, which seems to be what
+  # trips xwd; plain X clients do not show it). ImageMagick's import reads the screen as it is.
+  grab() { import -silent -window root "xwd:$1"; }
   deadline=$(( $(now) + ${KIT_XRUN_TIMEOUT:-300} ))
   ended=""
   while kill -0 "$desktop_pid" 2>/dev/null; do
@@ -48,10 +53,10 @@ if [ "${1:-}" = --inside ]; then
       sleep "${KIT_SHOT_DELAY:-0.3}"
       # The picture is taken once the screen holds still: two grabs 0.2 s apart that are the same
       # (a window mapped a moment ago shows black until it has painted).
-      xwd -root -silent >"$out/.grab1"
+      grab "$out/.grab1"
       for _ in 1 2 3 4 5 6 7 8 9 10; do
         sleep 0.2
-        xwd -root -silent >"$out/.grab2"
+        grab "$out/.grab2"
         cmp -s "$out/.grab1" "$out/.grab2" && break
         mv "$out/.grab2" "$out/.grab1"
       done
