@@ -129,7 +129,9 @@ bool WalkCode(const CodeTreeNode* nodes, BitPos& pos, const std::uint8_t* end, s
 // run out; returns the number of bytes decoded, and their exclusive or in `checksum`.
 //
 // The fast loop keeps `count` unread bits in the low end of `bits`; the bits above them are 0 or
-// already the stream's next bits, so a refill can OR a whole word in at `count` without masking. The
+// already the stream's next bits, so a refill can OR a whole word in at `count` without masking.
+// Only the low bits of `count` (below kWordBits) mean anything: a lookup subtracts its whole entry,
+// whose higher fields never reach them, and saves masking out the bit count. The
 // refill's load depends only on `next`, not on the lookups before it, so it is under way while they
 // run. A group of lookups has no branch: an entry of 0 (walk the tree) takes no bits and gives no
 // bytes, so the lookups after it find the same entry, and one test of the last entry catches it.
@@ -157,8 +159,9 @@ std::size_t DecodeData(const CodeTreeNode* nodes, const std::uint8_t* data, cons
     return static_cast<std::size_t>(o - out);
   };
   const auto position = [&] {
-    const unsigned back = (count + 7) / 8;
-    return BitPos{next - back, back * 8 - count};
+    const unsigned unread = count & (kWordBits - 1);
+    const unsigned back = (unread + 7) / 8;
+    return BitPos{next - back, back * 8 - unread};
   };
   // Each lookup stores four bytes and keeps up to three; a refill moves on by at most a word less a
   // byte. The groups that surely fit run without a test of the ends: each gives at least a byte per
@@ -173,8 +176,8 @@ std::size_t DecodeData(const CodeTreeNode* nodes, const std::uint8_t* data, cons
     const std::uint8_t* const stop = o + groups * T::kLookups;
     Entry e = 1;
     do {
-      bits |= LoadWord(next, Word{}) << count;
-      next += kInStep - (count >> 3);
+      bits |= LoadWord(next, Word{}) << (count & (kWordBits - 1));
+      next += kInStep - ((count & (kWordBits - 1)) >> 3);
       count |= kWordBits - 8;
       const auto lookup = [&] {
         e = table[bits & T::kMask];
@@ -182,7 +185,7 @@ std::size_t DecodeData(const CodeTreeNode* nodes, const std::uint8_t* data, cons
         Store32(o, e >> 6);
         o += e >> 30;
         bits >>= e & (kWordBits - 1);
-        count -= e & 15;
+        count -= e;
       };
       lookup();
       if (T::kLookups > 1) lookup();
