@@ -624,6 +624,9 @@ void Form::Impl::CreateControl(std::size_t i) {
       slot.control = std::make_unique<RichText>(form, c, hwnd);
       if (c.back != kNoColour) SendMessageW(hwnd, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(Resolve(c.back)));
       SendMessageW(hwnd, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+      // A box that is never shown only reads files: it need not wrap lines. Wrapping a long unbroken
+      // line into a box a few pixels wide took half a minute under Wine.
+      if (c.style & kHidden) SendMessageW(hwnd, EM_SETTARGETDEVICE, 0, 1);
       if (c.text != nullptr && *c.text != '\0') slot.control->SetText(c.text);
       break;
     case Kind::Timer: break;
