@@ -87,6 +87,7 @@ const forms::ControlSpec kControls[] = {
   {"List1",    Kind::ListBox,       "<сюда>",                 { 120, 2800, 3000,  255}, forms::kAcceptFiles},
   {"pro1",     Kind::ProgressBar,   "",                       { 120, 3200, 3000,  300}},
   {"Rich",     Kind::RichText,      "",                       {3300, 2800, 2500,  900}, forms::kScrollBars},
+  {"Reader",   Kind::RichText,      "",                       {3000,  240,  375,  375}, forms::kHidden},
   {"Timer1",   Kind::Timer,         "",                       {   0,    0,    0,    0}, 0, nullptr, forms::kNoColour, forms::kNoColour, nullptr, 50},
   {"Line1",    Kind::Line,          "",                       {   0, 3800, 6000,    0}},
 };
@@ -679,6 +680,17 @@ TEST_F(RichTextFile, AFileThatCannotBeReadLeavesTheBoxAsItWas) {
   EXPECT_FALSE(box().LoadFile(dir_.File("missing.txt")));
   EXPECT_EQ(box().Text(), "first");
   EXPECT_EQ(box().FileText(), "first");
+}
+
+// A box that is never shown only reads its file: it keeps a long unbroken line as one line instead of
+// wrapping it into a box a few pixels wide (which took half a minute under Wine for 32 K characters).
+TEST_F(RichTextFile, AHiddenBoxDoesNotWrapLines) {
+  const std::string path = Write("long.ini", std::string(2000, 'A'));
+  ASSERT_TRUE(box().LoadFile(path));
+  ASSERT_TRUE(form_.richText("Reader").LoadFile(path));
+  EXPECT_GT(SendMessageW(box().hwnd(), EM_GETLINECOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(form_.richText("Reader").hwnd(), EM_GETLINECOUNT, 0, 0), 1);
+  EXPECT_EQ(form_.richText("Reader").FileText().size(), 2000u);
 }
 
 TEST_F(RichTextFile, SetRtfTakesUtf8Source) {
