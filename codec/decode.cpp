@@ -125,6 +125,17 @@ bool WalkCode(const CodeTreeNode* nodes, BitPos& pos, const std::uint8_t* end, s
   }
 }
 
+// One decoding position of the fast loop: `count` unread bits in the low end of `bits`, the bits
+// above them 0 or already the stream's next bits, `next` the first byte not yet in the bit buffer,
+// `o` the next output byte and `lanes` the exclusive or of the entries taken.
+struct Chain {
+  const std::uint8_t* next;
+  Word bits;
+  unsigned count;
+  std::uint8_t* o;
+  std::uint32_t lanes;
+};
+
 // Decodes the data section into out, stopping when capacity bytes are there or the section's bytes
 // run out; returns the number of bytes decoded, and their exclusive or in `checksum`.
 //
@@ -135,6 +146,15 @@ bool WalkCode(const CodeTreeNode* nodes, BitPos& pos, const std::uint8_t* end, s
 // refill's load depends only on `next`, not on the lookups before it, so it is under way while they
 // run. A group of lookups has no branch: an entry of 0 (walk the tree) takes no bits and gives no
 // bytes, so the lookups after it find the same entry, and one test of the last entry catches it.
+//
+// A lookup waits for the one before it, so one chain of lookups leaves most of a 64-bit core idle.
+// For large data a second chain starts in the middle of the section, at a byte boundary that need not
+// be a code boundary, and writes a little beyond where the first half's bytes are expected to end.
+// A prefix code falls back into step after a few codes: once the first chain, the true decoding,
+// starts an entry at a bit where the second chain started one, every entry after is the same in
+// both, and the second chain's bytes from there are moved to where they belong. Whatever gets in the
+// way (no such bit among the second chain's first entries, a tree walk there, the guess of the
+// first half's size too small) leaves the first chain to decode on alone, as without the second.
 template <int kBits>
 std::size_t DecodeData(const CodeTreeNode* nodes, const std::uint8_t* data, const std::uint8_t* end,
                        std::uint8_t* out, std::size_t capacity, std::uint8_t& checksum) {
@@ -142,71 +162,184 @@ std::size_t DecodeData(const CodeTreeNode* nodes, const std::uint8_t* data, cons
   Entry table[T::kMask + 1];
   T::Fill(nodes, table);
 
-  const std::uint8_t* next = data;  // the first byte not yet in the bit buffer
-  Word bits = 0;
-  unsigned count = 0;
-  std::uint8_t* o = out;
   std::uint8_t* const outEnd = out + capacity;
+  Chain a{data, 0, 0, out, 0};
   // The checksum. With registers to spare, it is the exclusive or of every entry taken: its three
   // value bytes hold the decoded bytes, 0 where the entry has fewer, so it needs no pass of its own.
   // On i686 the loop has no register left for it, and a pass over the result is faster.
   constexpr bool kFoldChecksum = sizeof(Word) >= 8;
-  Entry lanes = 0;
   std::uint8_t walked = 0;  // of the bytes the tree walk decoded
   const auto finish = [&] {
-    checksum = kFoldChecksum ? static_cast<std::uint8_t>(walked ^ lanes >> 6 ^ lanes >> 14 ^ lanes >> 22)
-                             : XorOf(out, static_cast<std::size_t>(o - out));
-    return static_cast<std::size_t>(o - out);
+    checksum = kFoldChecksum ? static_cast<std::uint8_t>(walked ^ a.lanes >> 6 ^ a.lanes >> 14 ^ a.lanes >> 22)
+                             : XorOf(out, static_cast<std::size_t>(a.o - out));
+    return static_cast<std::size_t>(a.o - out);
   };
-  const auto position = [&] {
-    const unsigned unread = count & (kWordBits - 1);
+  const auto position = [](const Chain& c) {
+    const unsigned unread = c.count & (kWordBits - 1);
     const unsigned back = (unread + 7) / 8;
-    return BitPos{next - back, back * 8 - unread};
+    return BitPos{c.next - back, back * 8 - unread};
+  };
+  const auto restart = [](Chain& c, BitPos pos) {
+    c.next = pos.byte;
+    c.bits = 0;
+    c.count = 0;
+    if (pos.bit != 0) {
+      c.bits = static_cast<Word>(*c.next++ >> pos.bit);
+      c.count = 8 - pos.bit;
+    }
+  };
+  const auto refill = [](Chain& c) {
+    c.bits |= LoadWord(c.next, Word{}) << (c.count & (kWordBits - 1));
+    c.next += sizeof(Word) - 1 - ((c.count & (kWordBits - 1)) >> 3);
+    c.count |= kWordBits - 8;
+  };
+  const auto lookup = [&table](Chain& c, Entry& e) {
+    e = table[c.bits & T::kMask];
+    if (kFoldChecksum) c.lanes ^= e;
+    Store32(c.o, e >> 6);
+    c.o += e >> 30;
+    c.bits >>= e & (kWordBits - 1);
+    c.count -= e;
   };
   // Each lookup stores four bytes and keeps up to three; a refill moves on by at most a word less a
   // byte. The groups that surely fit run without a test of the ends: each gives at least a byte per
   // lookup, so the output pointer passing a mark stands in for counting them (one register less).
   constexpr std::ptrdiff_t kInStep = sizeof(Word) - 1;
   constexpr std::ptrdiff_t kOutStep = 3 * T::kLookups;
-  for (;;) {
-    const std::ptrdiff_t inRoom = end - next - static_cast<std::ptrdiff_t>(sizeof(Word));
-    const std::ptrdiff_t outRoom = outEnd - o - (kOutStep + 1);
-    if (inRoom < 0 || outRoom < 0) break;
-    const std::ptrdiff_t groups = std::min(inRoom / kInStep, outRoom / kOutStep) + 1;
-    const std::uint8_t* const stop = o + groups * T::kLookups;
-    Entry e = 1;
-    do {
-      bits |= LoadWord(next, Word{}) << (count & (kWordBits - 1));
-      next += kInStep - ((count & (kWordBits - 1)) >> 3);
-      count |= kWordBits - 8;
-      const auto lookup = [&] {
-        e = table[bits & T::kMask];
-        if (kFoldChecksum) lanes ^= e;
-        Store32(o, e >> 6);
-        o += e >> 30;
-        bits >>= e & (kWordBits - 1);
-        count -= e;
-      };
-      lookup();
-      if (T::kLookups > 1) lookup();
-      if (T::kLookups > 2) lookup();
-      if (T::kLookups > 3) lookup();
-    } while (e != 0 && o < stop);
-    if (e == 0) {
-      BitPos pos = position();
-      if (!WalkCode(nodes, pos, end, *o)) return finish();
-      walked ^= *o++;
-      next = pos.byte;
-      bits = 0;
-      count = 0;
-      if (pos.bit != 0) {
-        bits = static_cast<Word>(*next++ >> pos.bit);
-        count = 8 - pos.bit;
+  // Decodes with chain a alone until its input comes within a word of inLimit or its output within
+  // a group of outLimit. False when the stream ends inside a code that the tree walk decodes.
+  const auto single = [&](const std::uint8_t* inLimit, std::uint8_t* outLimit) {
+    for (;;) {
+      const std::ptrdiff_t inRoom = inLimit - a.next - static_cast<std::ptrdiff_t>(sizeof(Word));
+      const std::ptrdiff_t outRoom = outLimit - a.o - (kOutStep + 1);
+      if (inRoom < 0 || outRoom < 0) return true;
+      const std::ptrdiff_t groups = std::min(inRoom / kInStep, outRoom / kOutStep) + 1;
+      const std::uint8_t* const stop = a.o + groups * T::kLookups;
+      Entry e = 1;
+      do {
+        refill(a);
+        lookup(a, e);
+        if (T::kLookups > 1) lookup(a, e);
+        if (T::kLookups > 2) lookup(a, e);
+        if (T::kLookups > 3) lookup(a, e);
+      } while (e != 0 && a.o < stop);
+      if (e == 0) {
+        BitPos pos = position(a);
+        if (!WalkCode(nodes, pos, end, *a.o)) return false;
+        walked ^= *a.o++;
+        restart(a, pos);
+      }
+    }
+  };
+
+  // The second chain pays off from the widest table's amounts of data on. The section and the output
+  // need far less room than that for its first entries and the margins (a few kilobytes).
+  constexpr std::size_t kTwoChainBytes = 120 * 1024;
+  constexpr std::size_t kTwoChainCapacity = 16 * 1024;
+  constexpr int kSyncEntries = 1024;  // the second chain's entries a start of the first may meet
+  const auto dataBytes = static_cast<std::size_t>(end - data);
+  // Only a 64-bit buffer has the registers for two chains, each refilled for four lookups.
+  constexpr bool kTwoChains = sizeof(Word) >= 8 && T::kLookups == 4;
+  if (kTwoChains && dataBytes >= kTwoChainBytes && capacity >= kTwoChainCapacity) {
+    const std::size_t midByte = dataBytes / 2;
+    const std::uint8_t* const mid = data + midByte;
+    // Where the second chain writes: the first half's share of the output and a margin.
+    std::uint8_t* const bOut = out + capacity / 2 + capacity / 32;
+    std::uint64_t syncBit[kSyncEntries];
+    std::uint32_t syncOut[kSyncEntries];
+    std::uint32_t syncLanes[kSyncEntries];
+    // The second chain's first entries one at a time, each start kept. The section has room for a
+    // word's load at every one of them, and the output for a group after them.
+    std::uint64_t bit = std::uint64_t{midByte} * 8;
+    Chain b{nullptr, 0, 0, bOut, 0};
+    int k = 0;
+    for (; k < kSyncEntries; ++k) {
+      const Entry e = table[(Load64(data + (bit >> 3)) >> (bit & 7)) & T::kMask];
+      if (e == 0) break;
+      syncBit[k] = bit;
+      syncOut[k] = static_cast<std::uint32_t>(b.o - bOut);
+      syncLanes[k] = b.lanes;
+      b.lanes ^= e;
+      Store32(b.o, e >> 6);
+      b.o += e >> 30;
+      bit += e & 15;
+    }
+    if (k == kSyncEntries) {
+      restart(b, BitPos{data + (bit >> 3), static_cast<unsigned>(bit & 7)});
+      // Both chains, a group each per round, until either comes near its end or takes a tree walk.
+      const std::uint8_t* const aInLimit = mid - 64;
+      std::uint8_t* const aOutLimit = bOut - 64;
+      for (;;) {
+        const std::ptrdiff_t aIn = aInLimit - a.next - static_cast<std::ptrdiff_t>(sizeof(Word));
+        const std::ptrdiff_t aOut = aOutLimit - a.o - (kOutStep + 1);
+        const std::ptrdiff_t bIn = end - b.next - static_cast<std::ptrdiff_t>(sizeof(Word));
+        const std::ptrdiff_t bOutRoom = outEnd - b.o - (kOutStep + 1);
+        if (aIn < 0 || aOut < 0 || bIn < 0 || bOutRoom < 0) break;
+        const std::ptrdiff_t groups =
+            std::min(std::min(aIn, bIn) / kInStep, std::min(aOut, bOutRoom) / kOutStep) + 1;
+        const std::uint8_t* const stop = a.o + groups * T::kLookups;
+        Entry ea = 1;
+        Entry eb = 1;
+        do {
+          refill(a);
+          refill(b);
+          lookup(a, ea);
+          lookup(b, eb);
+          lookup(a, ea);
+          lookup(b, eb);
+          lookup(a, ea);
+          lookup(b, eb);
+          lookup(a, ea);
+          lookup(b, eb);
+        } while ((ea != 0) & (eb != 0) && a.o < stop);
+        if (eb == 0) break;  // the second chain ends before the walk; the first goes on alone
+        if (ea == 0) {
+          BitPos pos = position(a);
+          if (!WalkCode(nodes, pos, end, *a.o)) return finish();
+          walked ^= *a.o++;
+          restart(a, pos);
+        }
+      }
+      if (!single(aInLimit, aOutLimit)) return finish();
+      // The first chain an entry at a time up to the second chain's kept starts: at one of them both
+      // are in step.
+      const BitPos pa = position(a);
+      bit = static_cast<std::uint64_t>(pa.byte - data) * 8 + pa.bit;
+      int j = 0;
+      bool inStep = false;
+      for (;;) {
+        while (j < kSyncEntries && syncBit[j] < bit) ++j;
+        if (j == kSyncEntries) break;
+        if (syncBit[j] == bit) {
+          inStep = true;
+          break;
+        }
+        if (a.o + 4 > bOut) break;
+        const Entry e = table[(Load64(data + (bit >> 3)) >> (bit & 7)) & T::kMask];
+        if (e == 0) break;
+        a.lanes ^= e;
+        Store32(a.o, e >> 6);
+        a.o += e >> 30;
+        bit += e & 15;
+      }
+      if (inStep) {
+        std::uint8_t* const from = bOut + syncOut[j];
+        const auto moved = static_cast<std::size_t>(b.o - from);
+        std::memmove(a.o, from, moved);
+        a.next = b.next;
+        a.bits = b.bits;
+        a.count = b.count;
+        a.o += moved;
+        a.lanes ^= b.lanes ^ syncLanes[j];
+      } else {
+        restart(a, BitPos{data + (bit >> 3), static_cast<unsigned>(bit & 7)});
       }
     }
   }
-  BitPos pos = position();
-  while (o < outEnd && WalkCode(nodes, pos, end, *o)) walked ^= *o++;
+
+  if (!single(end, outEnd)) return finish();
+  BitPos pos = position(a);
+  while (a.o < outEnd && WalkCode(nodes, pos, end, *a.o)) walked ^= *a.o++;
   return finish();
 }
 
