@@ -484,6 +484,41 @@ TEST(DecodeByte, DamagedStreamsDecodeAsTheBitWalkDoes) {
   }
 }
 
+// Large data sections are decoded from two places at once where the machine allows it, the halves
+// joined where they fall into step. Damage around the middle, cuts, and length fields that put the
+// second half elsewhere must still give exactly what the bit walk gives.
+TEST(DecodeByte, DamagedLargeStreamsDecodeAsTheBitWalkDoes) {
+  Random random(17);
+  const Bytes source = Prefix(ProgramLike(), 700000);
+  const Bytes stream = Encoded(source);
+  ASSERT_GT(stream.size(), 400000u);
+  const std::uint32_t n = static_cast<std::uint32_t>(source.size());
+  const std::uint32_t lengths[] = {n, n - 1, n + 1, n / 2, n * 2, 9 * static_cast<std::uint32_t>(stream.size())};
+  int checksumErrors = 0;
+  for (int round = 0; round < 60; ++round) {
+    Bytes damaged = stream;
+    const std::uint32_t length = lengths[random.Below(6)];
+    for (int k = 0; k < 4; ++k) damaged[5 + k] = static_cast<std::uint8_t>(length >> (8 * k));
+    const std::uint32_t middle = static_cast<std::uint32_t>(damaged.size() / 2);
+    for (int k = static_cast<int>(random.Below(3)); k > 0; --k) {
+      const std::uint32_t at = random.Below(2) ? middle - 2048 + random.Below(4096)
+                                               : 1024 + random.Below(static_cast<std::uint32_t>(damaged.size() - 1024));
+      damaged[at] = static_cast<std::uint8_t>(random.Next());
+    }
+    if (random.Below(3) == 0) damaged.resize(middle - 8192 + random.Below(static_cast<std::uint32_t>(damaged.size()) - middle + 8192));
+    const DecodeRun run = RunDecoder(damaged);
+    const codecref::Decoded reference = codecref::Decode(damaged);
+    ASSERT_EQ(codecref::Name(run.outcome), codecref::Name(reference.outcome)) << "round " << round;
+    ASSERT_TRUE(run.bytes == reference.bytes) << "round " << round;
+    if (run.outcome == Outcome::BadChecksum) ++checksumErrors;
+  }
+  EXPECT_GT(checksumErrors, 0);
+  // And the undamaged stream, whose halves do fall into step.
+  const DecodeRun whole = RunDecoder(stream);
+  ASSERT_EQ(whole.outcome, Outcome::Decoded);
+  EXPECT_TRUE(whole.bytes == source);
+}
+
 // The file forms.
 class CodecFiles : public testing::Test {
  protected:
