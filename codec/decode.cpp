@@ -358,17 +358,6 @@ Decoder DecoderFor(std::size_t dataBytes) {
   return &DecodeData<sizeof(Word) >= 8 ? 13 : 12>;
 }
 
-std::vector<std::uint8_t> NewBuffer(std::uint64_t size) {
-  if (size > std::vector<std::uint8_t>().max_size()) RaiseOutOfMemory(kDecodeSource);
-  try {
-    return std::vector<std::uint8_t>(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    RaiseOutOfMemory(kDecodeSource);
-  } catch (const std::length_error&) {
-    RaiseOutOfMemory(kDecodeSource);
-  }
-}
-
 }  // namespace
 }  // namespace codec
 
@@ -401,7 +390,7 @@ void clsHuffman::DecodeByte(std::vector<std::uint8_t>& ByteArray, std::int32_t B
   const auto size = static_cast<std::size_t>(ByteLen);
 
   if (std::memcmp(stream, kStoredId, 4) == 0) {
-    std::vector<std::uint8_t> result = NewBuffer(size - kStoredHeaderSize);
+    std::vector<std::uint8_t> result = NewBuffer(size - kStoredHeaderSize, kDecodeSource);
     if (size > kStoredHeaderSize) std::memcpy(result.data(), stream + kStoredHeaderSize, size - kStoredHeaderSize);
     ByteArray.swap(result);
     return;
@@ -444,7 +433,7 @@ void clsHuffman::DecodeByte(std::vector<std::uint8_t>& ByteArray, std::int32_t B
   // whatever its length field says, and the buffer is never larger than that.
   const std::uint64_t dataBytes = size - dataStart;
   const std::uint64_t capacity = std::min<std::uint64_t>(static_cast<std::uint64_t>(length), 8 * dataBytes);
-  std::vector<std::uint8_t> result = NewBuffer(capacity);
+  std::vector<std::uint8_t> result = NewBuffer(capacity, kDecodeSource);
   std::uint8_t decodedChecksum = 0;
   const Decoder decode = DecoderFor(static_cast<std::size_t>(dataBytes));
   const std::size_t decoded = decode(nodes, stream + dataStart, stream + size, result.data(),

@@ -299,17 +299,6 @@ void WriteData(const std::uint8_t* in, std::size_t count, const BitCode* codes, 
   writer.Finish();
 }
 
-std::vector<std::uint8_t> NewBuffer(std::uint64_t size, const char* source) {
-  if (size > std::vector<std::uint8_t>().max_size()) RaiseOutOfMemory(source);
-  try {
-    return std::vector<std::uint8_t>(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    RaiseOutOfMemory(source);
-  } catch (const std::length_error&) {
-    RaiseOutOfMemory(source);
-  }
-}
-
 }  // namespace
 }  // namespace codec
 

@@ -2,6 +2,8 @@
 #include "codec/huffman.h"
 #include "codec/internal.h"
 
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace codec {
@@ -26,6 +28,17 @@ void RaiseRange(const char* source) { throw HuffmanError(kRangeError, source, "S
 void RaiseOverflow(const char* source) { throw HuffmanError(kOverflowError, source, "Overflow"); }
 
 void RaiseOutOfMemory(const char* source) { throw HuffmanError(kOutOfMemoryError, source, "Out of memory"); }
+
+std::vector<std::uint8_t> NewBuffer(std::uint64_t size, const char* source) {
+  if (size > std::vector<std::uint8_t>().max_size()) RaiseOutOfMemory(source);
+  try {
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfMemory(source);
+  } catch (const std::length_error&) {
+    RaiseOutOfMemory(source);
+  }
+}
 
 void RaiseFileAccess(const char* source, const std::string& path) {
   throw HuffmanError(kFileAccessError, source, "Path/File access error: " + path);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace codec {
 
@@ -44,6 +45,10 @@ constexpr std::uint8_t kStoredId[4] = {'H', 'E', '0', 13};
 [[noreturn]] void RaiseOutOfMemory(const char* source);
 [[noreturn]] void RaiseFileAccess(const char* source, const std::string& path);
 [[noreturn]] void RaiseFileIo(const char* source, const std::string& path);
+
+// A zeroed buffer of `size` bytes; a size that cannot be allocated is the out-of-memory error of
+// `source`, never std::bad_alloc.
+std::vector<std::uint8_t> NewBuffer(std::uint64_t size, const char* source);
 
 constexpr const char* kEncodeSource = "clsHuffman.EncodeByte()";
 constexpr const char* kDecodeSource = "clsHuffman.DecodeByte()";
