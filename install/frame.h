@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "forms/spec.h"
+#include "forms/tables.h"
 
 namespace install {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forms/spec.h"
+#include "forms/tables.h"
 #include "forms/win32/form.h"
 
 namespace squeezer {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/spec.h"
+#include "forms/tables.h"
 #include "forms/win32/form.h"
 #include "tempdir.h"
 

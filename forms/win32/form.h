@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/spec.h"
+#include "forms/tables.h"
 
 struct IDropTarget;
 
