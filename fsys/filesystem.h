@@ -1,0 +1,48 @@
+// The file operations of the installer's engine and folder walk and of the pack build, behind one seam:
+// the programs use the Win32 implementation (fsys/win32), the native tools the standard library's
+// (fsys/stdfs), tests an in-memory one that can fail any call. Portable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fsys {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Paths are texts in the ANSI code page, in the form the description files and the pack build hold
+// them ("C:\Program Files\Acme\writer.exe"); an implementation turns them into whatever its platform
+// takes. No call throws: every failure is a false result, and a failing call changes nothing it was
+// not asked to change (a failed Read leaves `bytes` as it was, a failed Move or Copy renames or
+// replaces nothing).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // True when a file or a folder of that name exists.
+  virtual bool Exists(const std::string& path) = 0;
+  // True when `path` names an existing folder (a drive root "C:\" included).
+  virtual bool IsFolder(const std::string& path) = 0;
+  // Creates one folder; its parent must exist. False when it cannot be created or exists already.
+  virtual bool MakeFolder(const std::string& path) = 0;
+
+  // Copies a whole file. With `failIfExists` an existing `to` is never touched and the call fails;
+  // without it an existing `to` is replaced, unless it is read-only.
+  virtual bool Copy(const std::string& from, const std::string& to, bool failIfExists) = 0;
+  // Renames a file. Never replaces: fails when `to` exists.
+  virtual bool Move(const std::string& from, const std::string& to) = 0;
+  // Deletes a file (never a folder). Fails for a read-only file.
+  virtual bool Remove(const std::string& path) = 0;
+
+  // Replaces `bytes` with the whole content of the file; `bytes` is unchanged on failure.
+  virtual bool Read(const std::string& path, Bytes& bytes) = 0;
+  // Writes `bytes` to a new file; fails, touching nothing, when `path` exists already.
+  virtual bool WriteNew(const std::string& path, const Bytes& bytes) = 0;
+  // Makes the file `path` hold exactly `bytes`, creating it or replacing it whole: the bytes go to a
+  // new file beside it that then takes its place in one step, so a failure leaves the old file as it
+  // was and no half-written file behind. A read-only file is never replaced.
+  virtual bool Replace(const std::string& path, const Bytes& bytes) = 0;
+};
+
+}  // namespace fsys
