@@ -350,7 +350,10 @@ std::string StopText(StopReason reason, const std::vector<std::string>& names) {
 }
 
 int PackNumber(double fraction) {
-  const double scaled = fraction * 10000.0;
+  // The product is rounded to a double first: the 32-bit build computes in the x87's extended
+  // precision, where 0.00125 * 10000 lies just above 12.5 and would round the other way.
+  const volatile double product = fraction * 10000.0;
+  const double scaled = product;
   const double whole = std::floor(scaled);
   const double rest = scaled - whole;
   int n = static_cast<int>(whole);
