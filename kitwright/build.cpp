@@ -148,10 +148,11 @@ bool Builder::Check() {
 
 bool Builder::MakeDirectory() {
   // A number already taken by an earlier pack is drawn again, so an earlier pack is never touched.
+  const std::string& folder = input_.packFolder.empty() ? input_.programFolder : input_.packFolder;
   std::string dir;
   for (int draw = 0;; ++draw) {
     if (draw == kMaxDraws) return Stop(StopReason::DirectoryExists, {dir});
-    dir = input_.programFolder + "\\" + input_.company + "_" + input_.program + "_" +
+    dir = folder + "\\" + input_.company + "_" + input_.program + "_" +
           std::to_string(PackNumber(random_.Fraction()));
     if (!fs_.Exists(dir)) break;
   }

@@ -21,6 +21,9 @@ struct BuildInput {
   std::vector<std::string> libraries;      // full paths; each is one of `files` too; "" passed over
   std::vector<std::string> registryItems;  // type/hive/path/name/value, written unchanged; "" passed over
   std::string programFolder;               // the pack creator's own folder, no trailing "\"
+  // Where the pack directory is made, no trailing "\"; empty: programFolder, as the wizard has it
+  // (the command line builds into a folder it is told, and takes the programs from programFolder).
+  std::string packFolder;
 };
 
 // The fractions the pack directory's number is drawn from: 0 <= Fraction() < 1.
@@ -113,8 +116,8 @@ struct BuildResult {
 // The pack directory's number is drawn again while the directory exists, at most this many times.
 constexpr int kMaxDraws = 1000;
 
-// Builds the pack in programFolder + "\" + company + "_" + program + "_" + N, N = round(r * 10000)
-// with halves to even, r drawn from `random`.
+// Builds the pack in programFolder (or packFolder) + "\" + company + "_" + program + "_" + N,
+// N = round(r * 10000) with halves to even, r drawn from `random`.
 //
 // Order of the work: pack directory and data folder; the first pass copies every file into data under
 // its own name (failing if that exists, result not looked at) and puts read.me and licence.txt at the

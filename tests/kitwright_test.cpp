@@ -118,6 +118,18 @@ TEST_F(PackBuild, MakesThePackDirectoryBesideTheProgramWithEveryPart) {
   EXPECT_LT(fs_.FileBytes(dir + "\\data\\writer.dat").size(), fs_.FileBytes(writer).size());
 }
 
+// The command line's form: the pack goes where it is told, the programs still come from programFolder.
+TEST_F(PackBuild, MakesThePackInThePackFolderWithTheProgramsOfTheProgramFolder) {
+  Add("writer.exe");
+  fs_.AddFolder("C:\\out");
+  input_.packFolder = "C:\\out";
+  const kitwright::BuildResult result = Build();
+  ASSERT_FALSE(result.stopped);
+  EXPECT_EQ(result.packDir, "C:\\out\\Acme_Writer_4471");
+  EXPECT_EQ(Text(fs_.FileBytes("C:\\out\\Acme_Writer_4471\\install.exe")), "MZ install");
+  EXPECT_FALSE(fs_.HasFolder("C:\\Tools\\Acme_Writer_4471"));
+}
+
 TEST_F(PackBuild, WritesRegistryItemsAndLibraryNamesAsRecords) {
   Add("writer.exe");
   input_.files.push_back("");  // empty items are passed over
