@@ -148,6 +148,13 @@ TEST_F(Win32Fs, ReadTakesTheWholeFileAndLeavesTheBufferOnFailure) {
   EXPECT_EQ(bytes, large);
   EXPECT_TRUE(fs.Read(dir.File("empty"), bytes));
   EXPECT_TRUE(bytes.empty());
+
+  // A limit below the file's size refuses it; one at its size reads it.
+  bytes = B("untouched");
+  EXPECT_FALSE(fs.ReadAtMost(dir.File("large"), large.size() - 1, bytes));
+  EXPECT_EQ(bytes, B("untouched"));
+  EXPECT_TRUE(fs.ReadAtMost(dir.File("large"), large.size(), bytes));
+  EXPECT_EQ(bytes, large);
 }
 
 TEST_F(Win32Fs, WriteNewMakesOnlyNewFiles) {

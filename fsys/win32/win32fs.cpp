@@ -117,14 +117,19 @@ bool Win32FileSystem::Move(const std::string& from, const std::string& to) {
 bool Win32FileSystem::Remove(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0; }
 
 bool Win32FileSystem::Read(const std::string& path, Bytes& bytes) {
+  return ReadAtMost(path, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()), bytes);
+}
+
+bool Win32FileSystem::ReadAtMost(const std::string& path, std::size_t limit, Bytes& bytes) {
   HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   Bytes contents;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(file, &size) != 0;
-  // Lengths of data are signed 32-bit throughout the kit.
-  if (ok && size.QuadPart > std::numeric_limits<std::int32_t>::max()) {
+  // Lengths of data are signed 32-bit throughout the kit; the size is checked before anything is had.
+  if (ok && (size.QuadPart > std::numeric_limits<std::int32_t>::max() ||
+             static_cast<std::uint64_t>(size.QuadPart) > limit)) {
     SetLastError(ERROR_FILE_TOO_LARGE);
     ok = false;
   }

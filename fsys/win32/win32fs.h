@@ -30,6 +30,7 @@ class Win32FileSystem : public FileSystem {
   bool Move(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
   bool Read(const std::string& path, Bytes& bytes) override;
+  bool ReadAtMost(const std::string& path, std::size_t limit, Bytes& bytes) override;
   bool WriteNew(const std::string& path, const Bytes& bytes) override;
   bool Replace(const std::string& path, const Bytes& bytes) override;
 };
