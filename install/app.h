@@ -5,9 +5,12 @@
 #include <string>
 
 #include "forms/win32/form.h"
+#include "fsys/win32/win32fs.h"
 #include "install/cont.h"
+#include "install/frmoptiondir.h"
 #include "install/inst.h"
 #include "install/mainfrm.h"
+#include "install/varn.h"
 
 namespace install {
 
@@ -22,6 +25,10 @@ class App {
   Mainfrm& mainfrm() { return mainfrm_; }
   Cont& cont() { return cont_; }
   Inst& inst() { return inst_; }
+  FrmOptionDir& frmOptionDir() { return frmOptionDir_; }
+  Varn& varn() { return varn_; }
+  // The file operations of the pages.
+  fsys::FileSystem& files() { return files_; }
 
   // Loads the welcome page, and with it the description, and shows it. When a description file cannot
   // be loaded the page is not shown: a message box names the file and the result is false.
@@ -44,9 +51,12 @@ class App {
 
  private:
   std::string folder_;
+  fsys::Win32FileSystem files_;
   Mainfrm mainfrm_;
   Cont cont_;
   Inst inst_;
+  FrmOptionDir frmOptionDir_;
+  Varn varn_;
 };
 
 }  // namespace install
