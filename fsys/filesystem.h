@@ -3,6 +3,7 @@
 // (fsys/stdfs), tests an in-memory one that can fail any call. Portable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ class FileSystem {
 
   // Replaces `bytes` with the whole content of the file; `bytes` is unchanged on failure.
   virtual bool Read(const std::string& path, Bytes& bytes) = 0;
+  // The same for a file of an untrusted pack: fails, with `bytes` unchanged, when the file holds more
+  // than `limit` bytes, so what its size claims is never allocated. This default reads the file whole
+  // first; implementations over real files look at the size before reading.
+  virtual bool ReadAtMost(const std::string& path, std::size_t limit, Bytes& bytes) {
+    Bytes read;
+    if (!Read(path, read) || read.size() > limit) return false;
+    bytes.swap(read);
+    return true;
+  }
   // Writes `bytes` to a new file; fails, touching nothing, when `path` exists already.
   virtual bool WriteNew(const std::string& path, const Bytes& bytes) = 0;
   // Makes the file `path` hold exactly `bytes`, creating it or replacing it whole: the bytes go to a

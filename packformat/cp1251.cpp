@@ -1,4 +1,4 @@
-// UTF-8 to code page 1251. Portable.
+// UTF-8 to code page 1251 and back. Portable.
 #include "packformat/cp1251.h"
 
 #include <cstddef>
@@ -88,6 +88,27 @@ std::optional<std::string> Utf8ToCp1251(const std::string& utf8) {
       }
     }
     if (!found) return std::nullopt;
+  }
+  return result;
+}
+
+std::optional<std::string> Cp1251ToUtf8(const std::string& cp1251) {
+  std::string result;
+  result.reserve(cp1251.size());
+  for (char c : cp1251) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    const std::uint32_t codePoint = byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
+    if (codePoint == 0 && byte != 0) return std::nullopt;
+    if (codePoint < 0x80) {
+      result += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+      result += static_cast<char>(0xC0 | (codePoint >> 6));
+      result += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+      result += static_cast<char>(0xE0 | (codePoint >> 12));
+      result += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
   }
   return result;
 }

@@ -1,5 +1,6 @@
-// UTF-8 to code page 1251, for the tools and tests that write description files on Linux (the Win32
-// programs convert through the system's ANSI code page instead). Portable.
+// UTF-8 to code page 1251 and back, for the tools and tests that write description files on Linux and
+// for the native file system, whose paths arrive in code page 1251 (the Win32 programs convert through
+// the system's ANSI code page instead). Portable.
 #pragma once
 
 #include <optional>
@@ -11,5 +12,8 @@ namespace packformat {
 // (overlong forms, surrogates and truncated sequences included) or holds a character that code page
 // 1251 has no byte for.
 std::optional<std::string> Utf8ToCp1251(const std::string& utf8);
+
+// The text in UTF-8, or nothing when it holds the one byte that code page 1251 leaves unassigned (98).
+std::optional<std::string> Cp1251ToUtf8(const std::string& cp1251);
 
 }  // namespace packformat

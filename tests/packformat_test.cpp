@@ -458,4 +458,17 @@ TEST_P(Cp1251_, ConvertsOnlyWellFormedTextOfTheCodePage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Cp1251_, testing::ValuesIn(kCp1251Cases), CaseName<Cp1251Case>);
 
+// Back to UTF-8: every assigned byte of the code page round-trips, the unassigned one is refused.
+TEST(Cp1251ToUtf8, RoundTripsEveryAssignedByteAndRefusesTheUnassignedOne) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 0x98) all += static_cast<char>(b);
+  }
+  const auto utf8 = packformat::Cp1251ToUtf8(all);
+  ASSERT_TRUE(utf8.has_value());
+  EXPECT_EQ(packformat::Utf8ToCp1251(*utf8), all);
+  EXPECT_EQ(packformat::Cp1251ToUtf8("\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0 \x88"), u8"Программа €");
+  EXPECT_FALSE(packformat::Cp1251ToUtf8("a\x98").has_value());
+}
+
 }  // namespace

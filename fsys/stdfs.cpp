@@ -1,0 +1,218 @@
+// The file-system seam over the C++ standard library. Portable.
+#include "fsys/stdfs.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "packformat/cp1251.h"
+
+namespace fsys {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsReadOnly(const fs::file_status& status) {
+  return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// An existing regular file that may be replaced or deleted.
+bool IsWritableFile(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !ec && fs::is_regular_file(status) && !IsReadOnly(status);
+}
+
+bool PathExists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A name beside `target` that no other call of this process uses: "<name>.kit~<n>".
+fs::path ScratchName(const fs::path& target) {
+  static std::atomic<unsigned long long> counter{
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  fs::path scratch = target;
+  scratch += ".kit~" + std::to_string(counter++);
+  return scratch;
+}
+
+void Discard(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// Writes `bytes` to the new file `path`; a failure removes what was written.
+bool WriteFile(const fs::path& path, const Bytes& bytes) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out.close();
+      if (out) return true;
+    }
+  }
+  Discard(path);
+  return false;
+}
+
+// Gives the file `scratch` the name `target` unless that name exists; `scratch` is gone afterwards
+// either way.
+bool PlaceNew(const fs::path& scratch, const fs::path& target) {
+  std::error_code ec;
+  fs::create_hard_link(scratch, target, ec);
+  if (!ec) {
+    Discard(scratch);
+    return true;
+  }
+  if (ec != std::errc::operation_not_supported && ec != std::errc::function_not_supported &&
+      ec != std::errc::operation_not_permitted) {
+    Discard(scratch);
+    return false;
+  }
+  if (PathExists(target)) {
+    Discard(scratch);
+    return false;
+  }
+  fs::rename(scratch, target, ec);
+  if (ec) Discard(scratch);
+  return !ec;
+}
+
+// Gives the file `scratch` the name `target`, replacing a file of that name.
+bool PlaceOver(const fs::path& scratch, const fs::path& target) {
+  std::error_code ec;
+  fs::rename(scratch, target, ec);
+  if (ec) Discard(scratch);
+  return !ec;
+}
+
+}  // namespace
+
+std::optional<fs::path> StdFileSystem::ToHost(const std::string& path) {
+  std::optional<std::string> utf8 = packformat::Cp1251ToUtf8(path);
+  if (!utf8) return std::nullopt;
+  if (fs::path::preferred_separator == '/') {
+    for (char& c : *utf8) {
+      if (c == '\\') c = '/';
+    }
+  }
+  return fs::u8path(*utf8);
+}
+
+std::optional<std::string> StdFileSystem::FromHost(const fs::path& path) {
+  std::string utf8 = path.u8string();
+  if (fs::path::preferred_separator == '/') {
+    for (char& c : utf8) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return packformat::Utf8ToCp1251(utf8);
+}
+
+bool StdFileSystem::Exists(const std::string& path) {
+  const auto host = ToHost(path);
+  std::error_code ec;
+  return host && fs::exists(fs::status(*host, ec));
+}
+
+bool StdFileSystem::IsFolder(const std::string& path) {
+  const auto host = ToHost(path);
+  std::error_code ec;
+  return host && fs::is_directory(fs::status(*host, ec));
+}
+
+bool StdFileSystem::MakeFolder(const std::string& path) {
+  const auto host = ToHost(path);
+  if (!host) return false;
+  std::error_code ec;
+  return fs::create_directory(*host, ec) && !ec;
+}
+
+bool StdFileSystem::Copy(const std::string& from, const std::string& to, bool failIfExists) {
+  const auto source = ToHost(from);
+  const auto target = ToHost(to);
+  if (!source || !target) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(*source, ec))) return false;
+  if (PathExists(*target) && (failIfExists || !IsWritableFile(*target))) return false;
+  const fs::path scratch = ScratchName(*target);
+  if (!fs::copy_file(*source, scratch, fs::copy_options::none, ec) || ec) {
+    Discard(scratch);
+    return false;
+  }
+  return failIfExists ? PlaceNew(scratch, *target) : PlaceOver(scratch, *target);
+}
+
+bool StdFileSystem::Move(const std::string& from, const std::string& to) {
+  const auto source = ToHost(from);
+  const auto target = ToHost(to);
+  if (!source || !target) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(*source, ec))) return false;
+  fs::create_hard_link(*source, *target, ec);
+  if (!ec) {
+    fs::remove(*source, ec);
+    if (!ec) return true;
+    Discard(*target);
+    return false;
+  }
+  if (ec != std::errc::operation_not_supported && ec != std::errc::function_not_supported &&
+      ec != std::errc::operation_not_permitted) {
+    return false;
+  }
+  if (PathExists(*target)) return false;
+  fs::rename(*source, *target, ec);
+  return !ec;
+}
+
+bool StdFileSystem::Remove(const std::string& path) {
+  const auto host = ToHost(path);
+  if (!host || !IsWritableFile(*host)) return false;
+  std::error_code ec;
+  return fs::remove(*host, ec) && !ec;
+}
+
+bool StdFileSystem::Read(const std::string& path, Bytes& bytes) {
+  return ReadAtMost(path, std::numeric_limits<std::size_t>::max(), bytes);
+}
+
+bool StdFileSystem::ReadAtMost(const std::string& path, std::size_t limit, Bytes& bytes) {
+  const auto host = ToHost(path);
+  if (!host) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(*host, ec))) return false;
+  const std::uintmax_t size = fs::file_size(*host, ec);
+  if (ec || size > limit || size > static_cast<std::uintmax_t>(std::numeric_limits<std::streamsize>::max())) {
+    return false;
+  }
+  std::ifstream in(*host, std::ios::binary);
+  if (!in) return false;
+  Bytes read(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(read.data()), static_cast<std::streamsize>(read.size()));
+  if (in.gcount() != static_cast<std::streamsize>(read.size())) return false;
+  // A file that grew since its size was taken is read no further than the size it had: what was
+  // read is a file of that size, and the limit holds.
+  bytes.swap(read);
+  return true;
+}
+
+bool StdFileSystem::WriteNew(const std::string& path, const Bytes& bytes) {
+  const auto host = ToHost(path);
+  if (!host || PathExists(*host)) return false;
+  const fs::path scratch = ScratchName(*host);
+  return WriteFile(scratch, bytes) && PlaceNew(scratch, *host);
+}
+
+bool StdFileSystem::Replace(const std::string& path, const Bytes& bytes) {
+  const auto host = ToHost(path);
+  if (!host) return false;
+  if (PathExists(*host) && !IsWritableFile(*host)) return false;
+  const fs::path scratch = ScratchName(*host);
+  return WriteFile(scratch, bytes) && PlaceOver(scratch, *host);
+}
+
+}  // namespace fsys

@@ -1,0 +1,299 @@
+// The pack check of kitwright-cli. Portable.
+#include "kitcli/verify.h"
+
+#include <map>
+#include <new>
+#include <optional>
+
+#include "codec/huffman.h"
+#include "install/startup.h"
+#include "packformat/cp1251.h"
+#include "packformat/description.h"
+#include "packformat/posofchar.h"
+
+namespace kitcli {
+
+namespace {
+
+using install::DescriptionFile;
+
+constexpr DescriptionFile kDescriptionFiles[] = {DescriptionFile::Deploy, DescriptionFile::Registry,
+                                                 DescriptionFile::Libraries};
+
+// A text of the pack (code page 1251) as a finding shows it, in UTF-8 and on one line: control
+// characters as \r, \n or \xNN, the one unassigned byte of the code page as "?".
+std::string Shown(const std::string& ansi) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (char c : ansi) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (b < 0x20 || b == 0x7F) {
+      shown += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+    } else {
+      const auto utf8 = packformat::Cp1251ToUtf8(std::string(1, c));
+      shown += utf8 ? *utf8 : "?";
+    }
+  }
+  return shown;
+}
+
+std::string Number(long long n) { return std::to_string(n); }
+
+// Letter case folded as Windows matches file names: ASCII and the Cyrillic letters of code page 1251.
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b - 'A' + 'a');
+    else if (b >= 0xC0 && b <= 0xDF) c = static_cast<char>(b + 0x20);
+    else if (b == 0xA8) c = static_cast<char>(0xB8);
+  }
+  return folded;
+}
+
+// A limit as a finding names it.
+std::string Size(std::size_t bytes) {
+  if (bytes != 0 && bytes % (1 << 20) == 0) return Number(static_cast<long long>(bytes >> 20)) + " МиБ";
+  return Number(static_cast<long long>(bytes)) + " байт";
+}
+
+// The welcome page's three boxes over the pack's files: each file is read once, whole, as the
+// installer's box reads it, but no larger than the limit.
+class PackBoxes : public install::DescriptionBoxes {
+ public:
+  PackBoxes(fsys::FileSystem& files, const std::string& packDir, std::size_t limit)
+      : files_(files), packDir_(packDir), limit_(limit) {}
+
+  bool Load(DescriptionFile file) override {
+    Slot& slot = slots_[static_cast<int>(file)];
+    if (!slot.tried) {
+      slot.tried = true;
+      fsys::Bytes bytes;
+      slot.loaded = files_.ReadAtMost(install::DescriptionPath(packDir_, file), limit_, bytes);
+      if (slot.loaded) slot.text.assign(bytes.begin(), bytes.end());
+    }
+    return slot.loaded;
+  }
+  const std::string& Text(DescriptionFile file) override { return slots_[static_cast<int>(file)].text; }
+
+ private:
+  struct Slot {
+    bool tried = false;
+    bool loaded = false;
+    std::string text;
+  };
+  fsys::FileSystem& files_;
+  std::string packDir_;
+  std::size_t limit_;
+  Slot slots_[3];
+};
+
+class Check {
+ public:
+  Check(fsys::FileSystem& files, const std::string& packDir, const VerifyLimits& limits)
+      : files_(files), packDir_(packDir), limits_(limits), boxes_(files, packDir, limits.descriptionBytes) {}
+
+  std::vector<std::string> Run() {
+    bool readable = true;
+    for (DescriptionFile file : kDescriptionFiles) readable = LoadAndFrame(file) && readable;
+    if (readable) {
+      packformat::PackDescription description;
+      // Every box is loaded and searchable: the installer's load goes through.
+      (void)install::LoadDescription(boxes_, description);
+      Files(description);
+      Registry(description);
+      Libraries(description);
+    }
+    TopLevel("install.exe", "нет установщика install.exe");
+    TopLevel("licence.txt", "нет лицензии licence.txt, которую показывает установщик");
+    TopLevel("Read.Me", "нет файла Read.Me, который открывает установщик");
+    return findings_;
+  }
+
+ private:
+  void Add(const std::string& file, const std::string& text) { findings_.push_back(file + ": " + text); }
+
+  // Loads one description file as the installer does and checks how its records are framed. False
+  // when the installer could not read it at all.
+  bool LoadAndFrame(DescriptionFile file) {
+    const std::string name = install::DescriptionFileName(file);
+    if (!boxes_.Load(file)) {
+      Add(name, files_.Exists(install::DescriptionPath(packDir_, file))
+                    ? "не читается или больше " + Size(limits_.descriptionBytes) + ": установщик не запустится"
+                    : "нет файла: установщик не запустится");
+      return false;
+    }
+    const std::string& text = boxes_.Text(file);
+    if (!packformat::Searchable(text)) {
+      Add(name, "длиннее " + Number(packformat::kMaxSearchableLength) + " знаков: установщик не запустится");
+      return false;
+    }
+    Frame(name, text);
+    return true;
+  }
+
+  // The records as the installer cuts them (the terminator and the two characters behind it end a
+  // record): where those two characters are not CR LF, records lose characters; text behind the last
+  // record and records beyond the 255th are never read.
+  void Frame(const std::string& name, const std::string& text) {
+    std::size_t at = 0;
+    bool reported = false;
+    for (int record = 1; record <= packformat::kMaxRecords; ++record) {
+      const std::size_t p = text.find(packformat::kTerminator, at);
+      if (p == std::string::npos) {
+        const std::string rest = at < text.size() ? text.substr(at) : "";
+        if (!rest.empty() && rest != packformat::kLineEnd) {
+          Add(name, "текст после последней записи (после знака «`») установщик не читает");
+        }
+        return;
+      }
+      const std::size_t behind = p + 1;
+      if (!reported && behind < text.size() && text.compare(behind, 2, packformat::kLineEnd) != 0) {
+        reported = true;
+        const char first = text[behind];
+        const bool crOnly = first == '\r';
+        const bool lfOnly = first == '\n';
+        Add(name, "запись " + Number(record) +
+                      (lfOnly   ? " оканчивается одним LF вместо CR LF"
+                       : crOnly ? " оканчивается одним CR вместо CR LF"
+                                : " не отделена от следующей концом строки CR LF") +
+                      ": установщик отбрасывает два знака за каждым «`» и теряет начало следующих записей");
+      }
+      at = p + 3;
+    }
+    if (at < text.size() && text.find(packformat::kTerminator, at) != std::string::npos) {
+      Add(name, "больше " + Number(packformat::kMaxRecords) + " записей: установщик читает только первые " +
+                    Number(packformat::kMaxRecords));
+    }
+  }
+
+  void Files(const packformat::PackDescription& d) {
+    if (d.totalfilz == 0) {
+      Add("deploy.ini", "нет ни одной записи файла: установщику нечего устанавливать");
+      return;
+    }
+    std::map<std::string, int> firstOfBase;
+    const int last = d.totalfilz + packformat::kFirstFileRecord - 1;
+    for (int i = packformat::kFirstFileRecord; i <= last && i < packformat::kTableSize; ++i) {
+      const packformat::FileEntry& entry = d.files[i];
+      if (entry.baseName.empty()) {
+        Add("deploy.ini", "запись " + Number(i) +
+                              " пуста или без «/»: установщик всё равно берёт её за файл, и до последнего "
+                              "файла пакета не доходит");
+        continue;
+      }
+      const auto [it, first] = firstOfBase.emplace(Folded(entry.baseName), i);
+      if (!first) {
+        Add("deploy.ini", "записи " + Number(it->second) + " и " + Number(i) + " (" +
+                              Shown(packformat::JoinName(d.files[it->second])) + ", " +
+                              Shown(packformat::JoinName(entry)) + ") делят упакованный файл data\\" +
+                              Shown(entry.baseName) + ".dat: обе установятся с одним содержимым");
+        continue;
+      }
+      PackedFile(i, entry);
+    }
+  }
+
+  // One packed file, decoded as the installer's unpacking decodes it.
+  void PackedFile(int record, const packformat::FileEntry& entry) {
+    const std::string path = packDir_ + "\\data\\" + entry.baseName + ".dat";
+    const std::string shown = "data\\" + Shown(entry.baseName) + ".dat";
+    const std::string of = " (запись " + Number(record) + ", " + Shown(packformat::JoinName(entry)) + ")";
+    if (!files_.Exists(path)) {
+      Add(shown, "нет упакованного файла" + of);
+      return;
+    }
+    fsys::Bytes bytes;
+    if (files_.IsFolder(path) || !files_.ReadAtMost(path, limits_.packedBytes, bytes)) {
+      Add(shown, "не читается или больше " + Size(limits_.packedBytes) + of);
+      return;
+    }
+    if (bytes.empty()) {
+      Add(shown, "пуст: установщик его не распакует" + of);
+      return;
+    }
+    std::optional<std::int64_t> claimed;
+    if (bytes.size() >= 9 && bytes[0] == 'H' && bytes[1] == 'E' && bytes[2] == '3' && bytes[3] == 13) {
+      const std::uint32_t length = static_cast<std::uint32_t>(bytes[5]) | static_cast<std::uint32_t>(bytes[6]) << 8 |
+                                   static_cast<std::uint32_t>(bytes[7]) << 16 | static_cast<std::uint32_t>(bytes[8]) << 24;
+      claimed = static_cast<std::int32_t>(length);
+      if (*claimed == 0) {
+        Add(shown, "сжатый поток без данных: установщик записал бы его байты как есть" + of);
+        return;
+      }
+      if (*claimed > limits_.decodedBytes) {
+        Add(shown, "распаковывается в " + Number(*claimed) + " байт, больше, чем проверяется" + of);
+        return;
+      }
+    }
+    try {
+      clsHuffman codec;
+      codec.DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
+    } catch (const codec::HuffmanError& error) {
+      Add(shown, "не распаковывается (" + error.Description() + ")" + of);
+      return;
+    } catch (const std::bad_alloc&) {
+      Add(shown, "не хватило памяти на распаковку" + of);
+      return;
+    }
+    if (claimed && static_cast<std::int64_t>(bytes.size()) < *claimed) {
+      Add(shown, "поток обрывается: распаковано " + Number(static_cast<long long>(bytes.size())) + " байт из " +
+                     Number(*claimed) + of);
+    }
+  }
+
+  void Registry(const packformat::PackDescription& d) {
+    for (int i = 1; i <= d.totalregz; ++i) {
+      const packformat::RegistryEntry& e = d.registry[i];
+      const std::string at = "запись " + Number(i);
+      if (e.valueType.empty() && e.keyPath.empty() && e.valueName.empty() && e.valueData.empty() && e.hive == 0) {
+        Add("registry.ini", at + " пуста: установщик до последнего значения реестра не доходит");
+      } else if (e.valueType != "1" && e.valueType != "2" && e.valueType != "3") {
+        Add("registry.ini", at + ": тип «" + Shown(e.valueType) + "» не 1, 2 или 3: установщик её пропускает");
+      } else if (e.hive == 0) {
+        Add("registry.ini", at + ": нет такого корневого ключа реестра: значение не будет записано");
+      }
+    }
+  }
+
+  void Libraries(const packformat::PackDescription& d) {
+    std::map<std::string, int> installed;
+    const int last = d.totalfilz + packformat::kFirstFileRecord - 1;
+    for (int i = packformat::kFirstFileRecord; i <= last && i < packformat::kTableSize; ++i) {
+      if (!d.files[i].baseName.empty()) installed.emplace(Folded(packformat::JoinName(d.files[i])), i);
+    }
+    for (int i = 1; i <= d.totallibz; ++i) {
+      const std::string& name = d.libraries[i].fileName;
+      const std::string at = "запись " + Number(i);
+      if (name.empty()) {
+        Add("libraries.ini", at + " пуста: установщик до последней библиотеки не доходит");
+      } else if (installed.count(Folded(name)) == 0) {
+        Add("libraries.ini", at + " (" + Shown(name) +
+                                 "): такого файла нет среди файлов пакета, регистрация не удастся");
+      }
+    }
+  }
+
+  void TopLevel(const std::string& name, const std::string& missing) {
+    const std::string path = packDir_ + "\\" + name;
+    if (!files_.Exists(path) || files_.IsFolder(path)) Add(name, missing);
+  }
+
+  fsys::FileSystem& files_;
+  std::string packDir_;
+  VerifyLimits limits_;
+  PackBoxes boxes_;
+  std::vector<std::string> findings_;
+};
+
+}  // namespace
+
+std::vector<std::string> VerifyPack(fsys::FileSystem& files, const std::string& packDir, const VerifyLimits& limits) {
+  return Check(files, packDir, limits).Run();
+}
+
+}  // namespace kitcli
