@@ -5,7 +5,7 @@
 
 namespace install {
 
-App::App(std::string folder) : folder_(std::move(folder)), mainfrm_(*this), cont_(*this) {}
+App::App(std::string folder) : folder_(std::move(folder)), mainfrm_(*this), cont_(*this), inst_(*this) {}
 
 bool App::Start() {
   mainfrm_.Create();
@@ -23,7 +23,11 @@ void App::GoTo(forms::Form& from, forms::Form& to) {
   from.Hide();
 }
 
-void App::GoToTarget(forms::Form&) {}
+void App::GoToTarget(forms::Form& from) { GoTo(from, inst_); }
+
+void App::GoToInstall(forms::Form&) {}
+
+void App::GoToFinish(forms::Form&) {}
 
 void App::End() { forms::EndProgram(); }
 

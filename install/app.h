@@ -6,6 +6,7 @@
 
 #include "forms/win32/form.h"
 #include "install/cont.h"
+#include "install/inst.h"
 #include "install/mainfrm.h"
 
 namespace install {
@@ -20,6 +21,7 @@ class App {
   const std::string& folder() const { return folder_; }
   Mainfrm& mainfrm() { return mainfrm_; }
   Cont& cont() { return cont_; }
+  Inst& inst() { return inst_; }
 
   // Loads the welcome page, and with it the description, and shows it. When a description file cannot
   // be loaded the page is not shown: a message box names the file and the result is false.
@@ -27,9 +29,15 @@ class App {
 
   // The handover between pages: shows `to` (creating it on its first showing), then hides `from`.
   void GoTo(forms::Form& from, forms::Form& to);
-  // From the licence page to the target folder page. The target folder page is not part of the
-  // installer yet: until it is, this does nothing and the licence page stays on screen.
+  // From the licence page to the target folder page.
   void GoToTarget(forms::Form& from);
+  // From the target folder page, or its confirmation, to the installation page. The installation page
+  // is not part of the installer yet: until it is, this does nothing and the target page stays on
+  // screen.
+  void GoToInstall(forms::Form& from);
+  // From the installation page to the finish page. The finish page is not part of the installer yet:
+  // until it is, this does nothing.
+  void GoToFinish(forms::Form& from);
 
   // "Выход" on any page: ends the installer at once, undoing nothing.
   [[noreturn]] void End();
@@ -38,6 +46,7 @@ class App {
   std::string folder_;
   Mainfrm mainfrm_;
   Cont cont_;
+  Inst inst_;
 };
 
 }  // namespace install

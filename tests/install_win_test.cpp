@@ -179,20 +179,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupStop, testing::ValuesIn(kStopCases),
 
 // ---- The frame -------------------------------------------------------------------------------------
 
-// Both pages sit in the same frame: window, side picture and the three buttons at their places.
-TEST(PageFrame, IsTheSameOnBothPages) {
+// Every page sits in the same frame: window, side picture and the three buttons at their places.
+TEST(PageFrame, IsTheSameOnEveryPage) {
   Pack pack;
   install::App app(pack.folder());
   ASSERT_TRUE(app.Start());
   Click(app.mainfrm(), "next");
   Click(app.cont(), "Option1");
+  Click(app.cont(), "nextb");
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
   ReleaseDC(nullptr, screen);
   const auto px = [dpi](int twips) { return forms::TwipsToPixels(twips, dpi); };
 
   struct Page { forms::Form& form; const char* nextName; };
-  for (const Page& p : {Page{app.mainfrm(), "next"}, Page{app.cont(), "nextb"}}) {
+  for (const Page& p : {Page{app.mainfrm(), "next"}, Page{app.cont(), "nextb"}, Page{app.inst(), "nextb"}}) {
     SCOPED_TRACE(p.form.spec().name);
     const HWND top = p.form.hwnd();
     EXPECT_EQ(uidriver::Text(top), L"Ordalis");
@@ -290,15 +291,62 @@ TEST(LicencePage, AcceptanceRulesAndStateKeptWhileHidden) {
   EXPECT_TRUE(EnabledOf(cont, "nextb"));
 }
 
-// The target folder page is not there yet: "Далее >" leaves the accepted licence page on screen.
-TEST(LicencePage, NextKeepsThePageOnScreenWhileThereIsNoTargetPage) {
+// ---- The target folder page ------------------------------------------------------------------------
+
+// The proposal is made from the description's names, Cyrillic ones of code page 1251 included.
+struct ProposalCase {
+  const char* name;
+  std::string deploy;
+  std::wstring proposal;
+};
+const ProposalCase kProposalCases[] = {
+    {"LatinNames", kAcmeDeploy, L"C:\\Program Files\\Acme\\Writer"},
+    {"CyrillicNames", Cp1251(L"Ромашка`\r\nРедактор`\r\nred/exe`\r\n"), L"C:\\Program Files\\Ромашка\\Редактор"},
+};
+
+class TargetProposal : public testing::TestWithParam<ProposalCase> {};
+
+TEST_P(TargetProposal, IsShownInPtii) {
+  const ProposalCase& c = GetParam();
+  Pack pack(c.deploy);
+  install::App app(pack.folder());
+  ASSERT_TRUE(app.Start());
+  Click(app.mainfrm(), "next");
+  Click(app.cont(), "Option1");
+  Click(app.cont(), "nextb");
+  ASSERT_TRUE(OnScreen(app.inst()));
+  EXPECT_EQ(TextOf(app.inst(), "ptii"), c.proposal);
+  EXPECT_EQ(app.inst().ptiiText(), uidriver::Narrow(c.proposal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetProposal, testing::ValuesIn(kProposalCases),
+                         [](const testing::TestParamInfo<ProposalCase>& info) { return info.param.name; });
+
+// The page follows the accepted licence, goes back to it, and keeps the user's folder while hidden:
+// the proposal is made only at the first showing.
+TEST(TargetPage, GoesBackToTheLicenceAndKeepsTheEditedFolder) {
   Pack pack;
   install::App app(pack.folder());
   ASSERT_TRUE(app.Start());
   Click(app.mainfrm(), "next");
   Click(app.cont(), "Option1");
   Click(app.cont(), "nextb");
+  install::Inst& inst = app.inst();
+  ASSERT_TRUE(OnScreen(inst));
+  EXPECT_FALSE(OnScreen(app.cont()));
+  for (const char* name : {"back", "nextb", "exit", "Command1"}) EXPECT_TRUE(EnabledOf(inst, name)) << name;
+  EXPECT_EQ(TextOf(inst, "Label1"), L"Выберите папку для инсталляции:");
+
+  const HWND ptii = inst.control("ptii").hwnd();
+  SetWindowTextW(ptii, L"D:\\Игры");
+  Click(inst, "back");
   EXPECT_TRUE(OnScreen(app.cont()));
+  EXPECT_FALSE(OnScreen(inst));
+  EXPECT_EQ(CheckOf(app.cont(), "Option1"), BST_CHECKED);
+  Click(app.cont(), "nextb");
+  EXPECT_TRUE(OnScreen(inst));
+  EXPECT_EQ(inst.control("ptii").hwnd(), ptii);
+  EXPECT_EQ(TextOf(inst, "ptii"), L"D:\\Игры");
 }
 
 // RTF is shown formatted, plain text as it is (its braces included), Cyrillic of code page 1251

@@ -1,0 +1,60 @@
+// The target folder page `inst`. Win32.
+#include "install/inst.h"
+
+#include "install/app.h"
+#include "install/folderwalk.h"
+#include "install/frame.h"
+
+namespace install {
+
+namespace {
+
+using forms::Kind;
+
+const forms::Font kTitleFont = {"Arial Black", 14.25f};
+constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
+
+// Controls of the target folder page inside the frame. ptii gets the proposal at load; "Обзор" lies
+// over the right part of it.
+const PageSpec& Page() {
+  static const PageSpec page("inst", "nextb", {
+    // name      kind                 text                                    left  top   width height  look
+    {"Label1",   Kind::Label,         "Выберите папку для инсталляции:",      {2640,  120, 6375, 1575},
+     kText | forms::kCentred, &kTitleFont, forms::kDarkRed},
+    {"Label2",   Kind::Label,         "Папка для инсталляции по умолчанию:",  {3000,  720, 5655,  735}, kText},
+    {"ptii",     Kind::TextBox,       "",                                     {3000, 1080, 6255,  285},
+     0, nullptr, forms::kNoColour, forms::kSysButtonFace},
+    {"Command1", Kind::CommandButton, "Обзор",                                {6840, 1080, 2415,  255}},
+    {"Label4",   Kind::Label,         "Для продолжения установки нажмите кнопку \"Далее\".",
+                                                                              {3120, 3960, 5655,  735}, kText},
+  });
+  return page;
+}
+
+}  // namespace
+
+const forms::FormSpec& InstSpec() { return Page().form(); }
+
+Inst::Inst(App& app) : forms::Form(InstSpec()), app_(app) {
+  OnClick("nextb", [this] { nextb_Click(); });
+  OnClick(kBack, [this] { back_Click(); });
+  OnClick(kExit, [this] { exit_Click(); });
+}
+
+// The proposal is made once, at the first showing; coming back to the page finds ptii as the user left
+// it.
+void Inst::Load() {
+  textBox("ptii").SetText(forms::AnsiToUtf8(ProposedFolder(app_.mainfrm().description())));
+}
+
+std::string Inst::ptiiText() { return textBox("ptii").Text(); }
+
+void Inst::SetPtiiText(const std::string& text) { textBox("ptii").SetText(text); }
+
+void Inst::nextb_Click() { app_.GoToInstall(*this); }
+
+void Inst::back_Click() { app_.GoTo(*this, app_.cont()); }
+
+void Inst::exit_Click() { app_.End(); }
+
+}  // namespace install
