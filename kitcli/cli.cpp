@@ -106,11 +106,13 @@ class Command {
     err_ += "kitwright-cli: " + why + "\n";
     return kExitUsage;
   }
-  // A text in the ANSI code page; false, with the error reported, when it does not convert.
+  // A text in the ANSI code page; false when it does not convert, with the wizard's stop reported
+  // and `failed_` set to the exit status: nothing is built.
   bool Ansi(const std::string& utf8, std::string& ansi) {
     const auto converted = host_.ToAnsi(utf8);
     if (!converted) {
-      Error("текст «" + utf8 + "» не записывается в кодовой странице пакета (1251)");
+      err_ += kitwright::StopText(kitwright::StopReason::NotAnsi, {utf8}) + "\n";
+      failed_ = kExitFailed;
       return false;
     }
     ansi = *converted;
@@ -129,6 +131,7 @@ class Command {
   Host& host_;
   std::string& out_;
   std::string& err_;
+  int failed_ = kExitFailed;
 };
 
 int Command::Build(const std::vector<std::string>& arguments) {
@@ -181,7 +184,7 @@ int Command::Build(const std::vector<std::string>& arguments) {
   std::string projectFolder = here;
   if (projectFile) {
     std::string path;
-    if (!Path(*projectFile, here, path)) return kExitUsage;
+    if (!Path(*projectFile, here, path)) return failed_;
     fsys::Bytes bytes;
     if (!files.ReadAtMost(path, kMaxProjectBytes, bytes)) {
       return Error("файл проекта «" + *projectFile + "» не найден, не читается или больше 1 МиБ");
@@ -201,7 +204,7 @@ int Command::Build(const std::vector<std::string>& arguments) {
   }
 
   kitwright::BuildInput input;
-  if (!Ansi(*company, input.company) || !Ansi(*program, input.program)) return kExitUsage;
+  if (!Ansi(*company, input.company) || !Ansi(*program, input.program)) return failed_;
   // The wizard's order: the files of step 2, then each library of step 3 appended to them.
   std::vector<std::string> libraries;
   for (const auto& [items, folder, target] :
@@ -211,7 +214,7 @@ int Command::Build(const std::vector<std::string>& arguments) {
         std::make_tuple(&lineLibraries, here, &libraries)}) {
     for (const std::string& item : *items) {
       std::string path;
-      if (!Path(item, folder, path)) return kExitUsage;
+      if (!Path(item, folder, path)) return failed_;
       target->push_back(path);
     }
   }
@@ -220,18 +223,18 @@ int Command::Build(const std::vector<std::string>& arguments) {
   for (const std::vector<std::string>* items : {&project.registry, &lineRegistry}) {
     for (const std::string& item : *items) {
       std::string ansi;
-      if (!Ansi(item, ansi)) return kExitUsage;
+      if (!Ansi(item, ansi)) return failed_;
       input.registryItems.push_back(ansi);
     }
   }
 
   if (installerFolder) {
-    if (!Path(*installerFolder, here, input.programFolder)) return kExitUsage;
+    if (!Path(*installerFolder, here, input.programFolder)) return failed_;
   } else {
     input.programFolder = host_.ProgramFolder();
   }
   if (outputFolder) {
-    if (!Path(*outputFolder, here, input.packFolder)) return kExitUsage;
+    if (!Path(*outputFolder, here, input.packFolder)) return failed_;
   } else {
     input.packFolder = here;
   }
@@ -298,7 +301,8 @@ int Command::Verify(const std::vector<std::string>& arguments) {
   }
   if (!pack) return Usage("не задана папка пакета: kitwright-cli verify <папка пакета>");
   std::string path;
-  if (!Path(*pack, host_.CurrentFolder(), path)) return kExitUsage;
+  if (!host_.ToAnsi(*pack)) return Error("путь «" + *pack + "» не записывается в кодовой странице системы");
+  if (!Path(*pack, host_.CurrentFolder(), path)) return failed_;
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
   if (!host_.Files().IsFolder(path)) return Error("папки пакета «" + *pack + "» нет");
   const std::vector<std::string> findings = VerifyPack(host_.Files(), path);

@@ -149,6 +149,17 @@ const VerifyCase kVerifyCases[] = {
      {"libraries.ini: запись 1 (Other.dll): такого файла нет среди файлов пакета, регистрация не удастся"}},
     {"LibraryMatchedWithoutRegardToCase", [](Pack& p) { p.Text("libraries.ini", packformat::LibrariesText({"GRID.OCX"})); },
      {}},
+    // Names the installer refuses, since they would reach outside the target folder, and numbers it
+    // cannot read.
+    {"RefusedFileName", [](Pack& p) { p.Replace("deploy.ini", "help/chm.txt", "..\\..\\help/chm.txt"); },
+     {"deploy.ini: запись 4 (..\\..\\help.chm.txt): не простое имя файла, установщик его не установит"}},
+    {"RefusedLibraryName", [](Pack& p) { p.Text("libraries.ini", "C:\\evil.dll`\r\n"); },
+     {"libraries.ini: запись 1 (C:\\evil.dll): не простое имя файла, установщик её не зарегистрирует"}},
+    {"DeviceName", [](Pack& p) { p.Replace("deploy.ini", "grid/ocx", "con/ocx"); },
+     {"deploy.ini: запись 5 (con.ocx): не простое имя файла, установщик его не установит",
+      "libraries.ini: запись 1 (grid.ocx): такого файла нет среди файлов пакета, регистрация не удастся"}},
+    {"NotANumber", [](Pack& p) { p.Text("registry.ini", packformat::RegistryText({"2/HKEY_USERS/S/n/0x10"})); },
+     {"registry.ini: запись 1: значение «0x10» не целое 32-битное число: установщик его не запишет"}},
     {"UnknownTypeAndHive",
      [](Pack& p) {
        p.Text("registry.ini", packformat::RegistryText({"4/HKEY_CURRENT_USER/S/n/v", "1/hkey_current_user/S/n/v"}));
@@ -359,6 +370,8 @@ std::vector<std::string> Many(const std::string& option, int count, bool distinc
 }
 
 const StopCase kStopCases[] = {
+    {"NotAnsi", {"build", "/COMPANY=Acme", "/PROGRAM=Writer", u8"/FILE=src\\日本.exe"}, nullptr,
+     kitwright::StopReason::NotAnsi, {u8"src\\日本.exe"}},
     {"Terminator", {"build", "/COMPANY=Ac`me", "/PROGRAM=Writer", "/FILE=src\\writer.exe"}, nullptr,
      kitwright::StopReason::Terminator, {"Ac`me"}},
     {"FolderName", {"build", "/COMPANY=Acme", "/PROGRAM=Writer|2", "/FILE=src\\writer.exe"}, nullptr,
@@ -454,8 +467,7 @@ const UsageCase kUsageCases[] = {
     {"TwoProjectFiles", {"build", "a.kwp", "b.kwp"}, u8"файл проекта задан второй раз: «b.kwp»"},
     {"MissingProjectFile", {"build", "missing.kwp"}, u8"файл проекта «missing.kwp» не найден"},
     {"BadProjectLine", {"build", "bad.kwp"}, u8"bad.kwp, строка 3: неизвестный ключ «Version» (есть Company и Program)"},
-    {"TextOutsideTheCodePage", {"build", u8"/COMPANY=日本", "/PROGRAM=B", "/FILE=src\\writer.exe"},
-     u8"текст «日本» не записывается в кодовой странице пакета (1251)"},
+    {"VerifyPathOutsideTheCodePage", {"verify", u8"日本"}, u8"путь «日本» не записывается в кодовой странице системы"},
     {"NoInstallerBesideIt", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/INSTALLER=src"},
      u8"в папке «C:\\work\\src» нет install.exe: укажите папку установщика, /INSTALLER=<папка>"},
     {"NoOutputFolder", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/O=out"},
