@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "codec/huffman.h"
+#include "install/filenames.h"
+#include "install/regvalue.h"
 #include "install/startup.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
@@ -186,6 +188,11 @@ class Check {
                               "файла пакета не доходит");
         continue;
       }
+      if (!install::IsPlainFileEntry(entry)) {
+        Add("deploy.ini", "запись " + Number(i) + " (" + Shown(packformat::JoinName(entry)) +
+                              "): не простое имя файла, установщик его не установит");
+        continue;
+      }
       const auto [it, first] = firstOfBase.emplace(Folded(entry.baseName), i);
       if (!first) {
         Add("deploy.ini", "записи " + Number(it->second) + " и " + Number(i) + " (" +
@@ -256,6 +263,9 @@ class Check {
         Add("registry.ini", at + ": тип «" + Shown(e.valueType) + "» не 1, 2 или 3: установщик её пропускает");
       } else if (e.hive == 0) {
         Add("registry.ini", at + ": нет такого корневого ключа реестра: значение не будет записано");
+      } else if (e.valueType != "1" && !install::RegistryNumber(e.valueData)) {
+        Add("registry.ini", at + ": значение «" + Shown(e.valueData) +
+                                "» не целое 32-битное число: установщик его не запишет");
       }
     }
   }
@@ -271,6 +281,8 @@ class Check {
       const std::string at = "запись " + Number(i);
       if (name.empty()) {
         Add("libraries.ini", at + " пуста: установщик до последней библиотеки не доходит");
+      } else if (!install::IsPlainFileName(name)) {
+        Add("libraries.ini", at + " (" + Shown(name) + "): не простое имя файла, установщик её не зарегистрирует");
       } else if (installed.count(Folded(name)) == 0) {
         Add("libraries.ini", at + " (" + Shown(name) +
                                  "): такого файла нет среди файлов пакета, регистрация не удастся");
