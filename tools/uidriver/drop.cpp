@@ -135,6 +135,13 @@ Result DropFiles(HWND control, const std::vector<std::wstring>& paths) {
   RECT r;
   GetWindowRect(control, &r);
   const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // The drag finds its target under the cursor: the control's window is brought above the others
+  // first, as a user brings forward the window to drop on.
+  const HWND top = GetAncestor(control, GA_ROOT);
+  SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (!Settle(top, 10000)) return Result::Fail(L"the program does not respond");
+  const HWND hit = WindowFromPoint(centre);
+  if (hit != control && !IsChild(control, hit)) return Result::Fail(L"another window covers the control");
   SetCursorPos(centre.x, centre.y);
   IDataObject* data = NewFileDataObject(paths);
   DropSource source(centre);
