@@ -346,6 +346,10 @@ std::string StopText(StopReason reason, const std::vector<std::string>& names) {
     case StopReason::CannotWrite:
       pattern = "Не удалось записать файл \"{0}\". Пакет собран не полностью.";
       break;
+    case StopReason::NotAnsi:
+      pattern = "В тексте \"{0}\" есть знаки, которых нет в кодовой странице системы: в описании пакета и "
+                "в именах файлов их не записать. Пакет не создан.";
+      break;
   }
   return Fill(pattern, names);
 }

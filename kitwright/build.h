@@ -93,6 +93,7 @@ enum class StopReason {
   TooLarge,          // names[0]: a file too large for the codec
   CannotPack,        // names[0]: the file, names[1]: the codec's description
   CannotWrite,       // names[0]: a file of the pack that could not be written
+  NotAnsi,           // names[0]: a text the ANSI code page cannot hold (found by the front end)
 };
 
 struct BuildStop {
