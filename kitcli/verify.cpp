@@ -63,37 +63,6 @@ std::string Size(std::size_t bytes) {
   return Number(static_cast<long long>(bytes)) + " байт";
 }
 
-// The welcome page's three boxes over the pack's files: each file is read once, whole, as the
-// installer's box reads it, but no larger than the limit.
-class PackBoxes : public install::DescriptionBoxes {
- public:
-  PackBoxes(fsys::FileSystem& files, const std::string& packDir, std::size_t limit)
-      : files_(files), packDir_(packDir), limit_(limit) {}
-
-  bool Load(DescriptionFile file) override {
-    Slot& slot = slots_[static_cast<int>(file)];
-    if (!slot.tried) {
-      slot.tried = true;
-      fsys::Bytes bytes;
-      slot.loaded = files_.ReadAtMost(install::DescriptionPath(packDir_, file), limit_, bytes);
-      if (slot.loaded) slot.text.assign(bytes.begin(), bytes.end());
-    }
-    return slot.loaded;
-  }
-  const std::string& Text(DescriptionFile file) override { return slots_[static_cast<int>(file)].text; }
-
- private:
-  struct Slot {
-    bool tried = false;
-    bool loaded = false;
-    std::string text;
-  };
-  fsys::FileSystem& files_;
-  std::string packDir_;
-  std::size_t limit_;
-  Slot slots_[3];
-};
-
 class Check {
  public:
   Check(fsys::FileSystem& files, const std::string& packDir, const VerifyLimits& limits)
@@ -298,7 +267,7 @@ class Check {
   fsys::FileSystem& files_;
   std::string packDir_;
   VerifyLimits limits_;
-  PackBoxes boxes_;
+  install::FileBoxes boxes_;
   std::vector<std::string> findings_;
 };
 
