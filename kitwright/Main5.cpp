@@ -22,7 +22,9 @@ const forms::Font kReportFont = {"MS Sans Serif", 8.25f, true};
 constexpr unsigned kReport = kTransparent | forms::kHidden;
 
 // The report labels get their texts from the build's stages when they are revealed (StageText); the
-// pairs Label11/Label12 and Label13/Label19 share a place, and exactly one of each is shown.
+// pairs Label11/Label12 and Label13/Label19 share a place, and exactly one of each is shown. The pack
+// directory's path in Label17 is cut in its middle where it is too long for the line, so its own name
+// stays in sight.
 const forms::ControlSpec kControls[] = {
   // name           kind                 text             left  top   width height  look
   {"Label1",        Kind::Label,         "Шаг 5 из 5: ",  { 120,  120, 5295,  375}, kTransparent, &kHeadingFont},
@@ -43,7 +45,7 @@ const forms::ControlSpec kControls[] = {
   {"Label18",       Kind::Label,         "",              { 120, 3480, 5295,  255}, kReport, &kReportFont},
   {"Label14",       Kind::Label,         "",              { 120, 3720, 5295,  255}, kReport, &kReportFont},
   {"Label16",       Kind::Label,         "",              { 120, 3960, 5295,  255}, kReport, &kReportFont},
-  {"Label17",       Kind::Label,         "",              { 120, 4200, 5295,  255}, kReport, &kReportFont},
+  {"Label17",       Kind::Label,         "",              { 120, 4200, 5295,  255}, kReport | forms::kPathEllipsis, &kReportFont},
   {"Label15",       Kind::Label,         "",              { 120, 4440, 5295,  255}, kReport, &kReportFont},
   {"Command1",      Kind::CommandButton, "Завершить",     { 120, 5040, 5415, 1455}, kButton, &kButtonFont, kNoColour, kButtonBack},
   // The text buffer of the description files. The build assembles each file as a text in memory

@@ -446,6 +446,23 @@ TEST(Controls, EscInAMultiLineBoxDoesNotCloseTheWindow) {
   }
 }
 
+// A path too long for its label loses folders in the middle on the screen, but the label's text (what
+// a screen reader or a driver reads) stays the whole path.
+TEST(Controls, APathLabelKeepsItsWholeTextOnOneLine) {
+  static const forms::ControlSpec controls[] = {
+      {"Label1", Kind::Label, "", {120, 120, 1500, 255}, forms::kPathEllipsis}};
+  static const forms::FormSpec spec = {"PathForm", "Путь", 2000, 600, forms::Border::FixedDialog, false, false, true,
+                                       forms::StartPosition::CentreScreen, 0, 0, forms::kNoColour, 0, controls, 1};
+  TestForm form(spec);
+  const std::string path = R"(C:\Program Files\Ромашка\очень длинная папка\ещё одна\Ромашка_Редактор_4471)";
+  form.label("Label1").SetText(path);
+  const HWND hwnd = form.label("Label1").hwnd();
+  EXPECT_EQ(form.label("Label1").Text(), path);
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
+  // One line: the text is not wrapped into a second line hidden below the label.
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK, SS_LEFT);
+}
+
 TEST(Controls, MouseDownRunsAfterTheControlTookTheClick) {
   TestForm form(kSpec);
   form.OnMouseDown("Text1", [&] { form.textBox("Text1").SetText(""); });

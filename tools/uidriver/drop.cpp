@@ -85,9 +85,13 @@ class FileDataObject final : public IDataObject {
   LONG refs_ = 1;
 };
 
-// The mouse as the drag loop asks after it: held for two questions, then released over the target.
+// The mouse as the drag loop asks after it (Wine's loop asks on every mouse message and every 50 ms):
+// held until the target under the cursor has taken the drag (the loop reports the effect it gives
+// through GiveFeedback), then released over it. A target that never takes it gets the drop after
+// about two seconds, and refuses it.
 class DropSource final : public IDropSource {
  public:
+  explicit DropSource(POINT target) : target_(target) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) {
@@ -101,12 +105,22 @@ class DropSource final : public IDropSource {
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override {
     if (escape) return DRAGDROP_S_CANCEL;
-    return ++asked_ > 2 ? DRAGDROP_S_DROP : S_OK;
+    ++asked_;
+    if ((taken_ && asked_ > 2) || asked_ > 40) return DRAGDROP_S_DROP;
+    // Under an X server a cursor put on the target can come back to where the pointer really is when
+    // the drag takes the mouse: it is put there again until the target has taken the drag.
+    if (!taken_) SetCursorPos(target_.x, target_.y);
+    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
+    taken_ = effect != DROPEFFECT_NONE;
+    return DRAGDROP_S_USEDEFAULTCURSORS;
+  }
 
  private:
+  POINT target_;
   int asked_ = 0;
+  bool taken_ = false;
 };
 
 }  // namespace
@@ -120,15 +134,29 @@ Result DropFiles(HWND control, const std::vector<std::wstring>& paths) {
   if (FAILED(ole)) return Result::Fail(L"OLE cannot be started");
   RECT r;
   GetWindowRect(control, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // The drag finds its target under the cursor: the control's window is brought above the others
+  // first, as a user brings forward the window to drop on.
+  const HWND top = GetAncestor(control, GA_ROOT);
+  SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (!Settle(top, 10000)) return Result::Fail(L"the program does not respond");
+  const HWND hit = WindowFromPoint(centre);
+  if (hit != control && !IsChild(control, hit)) return Result::Fail(L"another window covers the control");
+  SetCursorPos(centre.x, centre.y);
   IDataObject* data = NewFileDataObject(paths);
-  DropSource source;
+  DropSource source(centre);
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT dropped = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
   data->Release();
   OleUninitialize();
   if (dropped != DRAGDROP_S_DROP) return Result::Fail(L"the drag was cancelled");
-  if (effect == DROPEFFECT_NONE) return Result::Fail(L"the control refused the files");
+  if (effect == DROPEFFECT_NONE) {
+    POINT at{};
+    GetCursorPos(&at);
+    return Result::Fail(L"the control refused the files (the cursor at " + std::to_wstring(at.x) + L"," +
+                        std::to_wstring(at.y) + L", the control's centre at " + std::to_wstring(centre.x) + L"," +
+                        std::to_wstring(centre.y) + L")");
+  }
   if (!Settle(control, 60000)) return Result::Fail(L"the program does not respond");
   return Result::Ok();
 }
