@@ -6,6 +6,7 @@
 
 #include "install/app.h"
 #include "install/frame.h"
+#include "install/system.h"
 
 namespace install {
 
@@ -100,37 +101,12 @@ std::string Copy::TargetFolder() { return forms::Utf8ToAnsi(app_.inst().ptiiText
 
 std::string Copy::ToText(const std::string& ansi) { return forms::AnsiToUtf8(ansi); }
 
-std::string Copy::SystemFolder() {
-  char folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string("C:\\Windows\\System32");
-}
+std::string Copy::SystemFolder() { return install::SystemFolder(); }
 
-std::optional<std::string> Copy::Environment(const std::string& name) {
-  const DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::vector<char> value(size);
-  const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), size);
-  if (length == 0 || length >= size) return std::string();
-  return std::string(value.data(), length);
-}
+std::optional<std::string> Copy::Environment(const std::string& name) { return EnvironmentValue(name); }
 
-// The program is named as the application, so the system runs exactly that file and never searches for
-// it (a search would look in the installer's own folder, the pack, first). The handles are closed at
-// once: the installer neither waits for the process nor looks at its outcome.
 void Copy::StartProcess(const std::string& program, const std::string& commandLine) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWMINIMIZED;
-  PROCESS_INFORMATION process = {};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  StartMinimized(program, commandLine);
 }
 
 double Copy::Random() {
