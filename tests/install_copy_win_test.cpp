@@ -16,6 +16,7 @@
 #include "forms/win32/form.h"
 #include "install/app.h"
 #include "install/messages.h"
+#include "install/registry.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
@@ -310,6 +311,52 @@ TEST_F(CopyPage, MissingPackedFileByTheTimer) {
   EXPECT_TRUE(ReadFile(target_ / L"данные.dat") == sourceFiles_[2].second);
   ASSERT_TRUE(WaitForFile(target_ / L"testlib.dll.registered", 15000));
   ExpectNoPlantedRun();
+}
+
+// ---- The module Registry ------------------------------------------------------------------------------
+
+// Each writer creates the missing levels of its key and stores exactly its type and bytes, replacing a
+// value of another type; read back with the ANSI reader in code page 1251.
+TEST(Registry, WritersStoreTheirTypesAndBytes) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  const std::int32_t user = packformat::kHkeyCurrentUser;
+  const std::string key = "Software\\Ordalis engine test\\One\\Two\\Three";
+  const std::string word = forms::Utf8ToAnsi("Привет");
+  install::RegWriteString(user, key, "Word", word);
+  install::RegWriteString(user, key, "Empty", "");
+  install::RegWriteString(user, key, "", "default");
+  install::RegWriteDword(user, key, "Dword", 258);
+  install::RegWriteBinary(user, key, "Binary", -1);
+  install::RegWriteDword(user, key, "Changes", 1);
+  install::RegWriteString(user, key, "Changes", "now a text");
+  install::RegWriteString(0, key, "NoHive", "x");
+
+  const auto read = [&](const char* name) {
+    HKEY opened = nullptr;
+    Stored value;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return value;
+    DWORD size = 64;
+    value.bytes.resize(size);
+    if (RegQueryValueExA(opened, name, nullptr, &value.type, value.bytes.data(), &size) == ERROR_SUCCESS) {
+      value.bytes.resize(size);
+    } else {
+      value = {};
+    }
+    RegCloseKey(opened);
+    return value;
+  };
+  using B = std::vector<unsigned char>;
+  EXPECT_EQ(read("Word").type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(read("Word").bytes, (B{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, 0}));
+  EXPECT_EQ(read("Empty").bytes, B{0});
+  EXPECT_EQ(read("").bytes, (B{'d', 'e', 'f', 'a', 'u', 'l', 't', 0}));
+  EXPECT_EQ(read("Dword").type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(read("Dword").bytes, (B{0x02, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(read("Binary").type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(read("Binary").bytes, (B{0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(read("Changes").type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(read("NoHive").type, static_cast<DWORD>(REG_NONE));
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
 }
 
 }  // namespace
