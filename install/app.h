@@ -6,6 +6,7 @@
 
 #include "forms/win32/form.h"
 #include "install/cont.h"
+#include "install/copy.h"
 #include "install/inst.h"
 #include "install/mainfrm.h"
 
@@ -22,6 +23,7 @@ class App {
   Mainfrm& mainfrm() { return mainfrm_; }
   Cont& cont() { return cont_; }
   Inst& inst() { return inst_; }
+  Copy& copy() { return copy_; }
 
   // Loads the welcome page, and with it the description, and shows it. When a description file cannot
   // be loaded the page is not shown: a message box names the file and the result is false.
@@ -31,9 +33,8 @@ class App {
   void GoTo(forms::Form& from, forms::Form& to);
   // From the licence page to the target folder page.
   void GoToTarget(forms::Form& from);
-  // From the target folder page, or its confirmation, to the installation page. The installation page
-  // is not part of the installer yet: until it is, this does nothing and the target page stays on
-  // screen.
+  // From the target folder page, or its confirmation, to the installation page, which starts the
+  // installation when it is first shown.
   void GoToInstall(forms::Form& from);
   // From the installation page to the finish page. The finish page is not part of the installer yet:
   // until it is, this does nothing.
@@ -47,6 +48,7 @@ class App {
   Mainfrm mainfrm_;
   Cont cont_;
   Inst inst_;
+  Copy copy_;
 };
 
 }  // namespace install

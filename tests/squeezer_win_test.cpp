@@ -348,19 +348,45 @@ TEST_F(Form1Test, AReadOnlyOutputOfEitherButtonIsNotReplaced) {
   EXPECT_EQ(left, (std::vector<std::string>{"other.huf", "sample.huf", "sample.txt", "sample.txt.bak"}));
 }
 
+// squeezer.exe as built, as a path Wine takes.
+std::wstring SqueezerExe() {
+  std::wstring exe = uidriver::Widen(KIT_SQUEEZER_EXE);
+  // CMake gives the build machine's path; under Wine the Linux root is drive Z:.
+  if (!exe.empty() && exe[0] == L'/') exe = L"Z:" + exe;
+  for (wchar_t& c : exe) {
+    if (c == L'/') c = L'\\';
+  }
+  return exe;
+}
+
+// What Explorer shows of the file: its version information, Russian texts included.
+TEST(SqueezerExe, TellsWhatItIsInItsVersionInformation) {
+  const std::wstring exe = SqueezerExe();
+  DWORD ignored = 0;
+  std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  const auto value = [&](const std::wstring& name) {
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    const std::wstring key = L"\\StringFileInfo\\041904E3\\" + name;
+    if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) || length == 0) return std::string();
+    return uidriver::Narrow(std::wstring(text, wcsnlen(text, length)));
+  };
+  EXPECT_EQ(value(L"FileDescription"), "Squeezer: сжатие и распаковка файла");
+  EXPECT_EQ(value(L"ProductName"), "Ordalis distribution kit");
+  EXPECT_EQ(value(L"CompanyName"), "Ordalis");
+  EXPECT_EQ(value(L"FileVersion"), "1.0.0.0");
+  EXPECT_EQ(value(L"OriginalFilename"), "squeezer.exe");
+}
+
 // squeezer.exe as the user runs it, driven from outside.
 class SqueezerProgram : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"C:\\Tesk.txt", "C:\\Tesk.huf", "C:\\Tesk.txt.bak"}) DeleteFileA(name);
-    std::wstring exe = uidriver::Widen(KIT_SQUEEZER_EXE);
-    // CMake gives the build machine's path; under Wine the Linux root is drive Z:.
-    if (!exe.empty() && exe[0] == L'/') exe = L"Z:" + exe;
-    for (wchar_t& c : exe) {
-      if (c == L'/') c = L'\\';
-    }
     std::wstring error;
-    auto process = uidriver::Start(exe, L"", L"", &error);
+    auto process = uidriver::Start(SqueezerExe(), L"", L"", &error);
     ASSERT_TRUE(process) << uidriver::Narrow(error);
     process_ = std::move(*process);
     window_ = uidriver::WaitTopWindow(L"Squeezer", kBoxTimeoutMs, uidriver::Scope::Of(process_.pid()));
