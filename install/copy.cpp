@@ -16,6 +16,9 @@ using forms::Kind;
 
 const forms::Font kTitleFont = {"Arial Black", 14.25f};
 constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
+// The status lines show paths: one line each, a path too long for it shortened in its middle, so that
+// it never runs on under the bar below it.
+constexpr unsigned kStatus = forms::kTransparent | forms::kPathEllipsis;
 
 // Controls of the installation page inside the frame. linfo gets its text at load; Label4 shows at the
 // end. The timer starts with the page and first ticks 450 ms after the load.
@@ -25,8 +28,8 @@ const PageSpec& Page() {
     {"Label1",  Kind::Label,       "Производится установка",           {3120,  120, 4455,  495}, kText, &kTitleFont, forms::kDarkRed},
     {"linfo",   Kind::Label,       "",                                 {3120,  600, 5655, 1575}, kText},
     {"pro1",    Kind::ProgressBar, "",                                 {3120, 1560, 5655,  495}},
-    {"dist",    Kind::Label,       "Инициализация дистрибутива...",    {3120, 2160, 5655,  375}, kText},
-    {"mest",    Kind::Label,       "Инициализация местоназначения...", {3120, 2880, 4335,  615}, kText},
+    {"dist",    Kind::Label,       "Инициализация дистрибутива...",    {3120, 2160, 5655,  375}, kStatus},
+    {"mest",    Kind::Label,       "Инициализация местоназначения...", {3120, 2880, 4335,  615}, kStatus},
     {"pro2",    Kind::ProgressBar, "",                                 {3120, 3120, 5655,  495}},
     {"Label4",  Kind::Label,       "Для окончания установки нажмите кнопку \"Готово\".",
                                                                        {3120, 3960, 5655,  735}, kText | forms::kHidden},
@@ -67,6 +70,11 @@ void Copy::Timer1_Tick() {
 }
 
 void Copy::nextb_Click() { app_.GoToFinish(*this); }
+
+// The installation cannot be broken off: while the engine runs, closing the window (which Wine still
+// offers in the title bar after the Close command is gone) is refused. Once it has finished, closing
+// ends the installer as on every page.
+bool Copy::QueryClose() { return mode() == kFinished && forms::Form::QueryClose(); }
 
 void Copy::SetDist(const std::string& text) { label("dist").SetText(text); }
 
