@@ -6,6 +6,7 @@
 
 #include "install/app.h"
 #include "install/frame.h"
+#include "install/system.h"
 
 namespace install {
 
@@ -15,6 +16,9 @@ using forms::Kind;
 
 const forms::Font kTitleFont = {"Arial Black", 14.25f};
 constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
+// The status lines show paths: one line each, a path too long for it shortened in its middle, so that
+// it never runs on under the bar below it.
+constexpr unsigned kStatus = forms::kTransparent | forms::kPathEllipsis;
 
 // Controls of the installation page inside the frame. linfo gets its text at load; Label4 shows at the
 // end. The timer starts with the page and first ticks 450 ms after the load.
@@ -24,8 +28,8 @@ const PageSpec& Page() {
     {"Label1",  Kind::Label,       "Производится установка",           {3120,  120, 4455,  495}, kText, &kTitleFont, forms::kDarkRed},
     {"linfo",   Kind::Label,       "",                                 {3120,  600, 5655, 1575}, kText},
     {"pro1",    Kind::ProgressBar, "",                                 {3120, 1560, 5655,  495}},
-    {"dist",    Kind::Label,       "Инициализация дистрибутива...",    {3120, 2160, 5655,  375}, kText},
-    {"mest",    Kind::Label,       "Инициализация местоназначения...", {3120, 2880, 4335,  615}, kText},
+    {"dist",    Kind::Label,       "Инициализация дистрибутива...",    {3120, 2160, 5655,  375}, kStatus},
+    {"mest",    Kind::Label,       "Инициализация местоназначения...", {3120, 2880, 4335,  615}, kStatus},
     {"pro2",    Kind::ProgressBar, "",                                 {3120, 3120, 5655,  495}},
     {"Label4",  Kind::Label,       "Для окончания установки нажмите кнопку \"Готово\".",
                                                                        {3120, 3960, 5655,  735}, kText | forms::kHidden},
@@ -67,6 +71,11 @@ void Copy::Timer1_Tick() {
 
 void Copy::nextb_Click() { app_.GoToFinish(*this); }
 
+// The installation cannot be broken off: while the engine runs, closing the window (which Wine still
+// offers in the title bar after the Close command is gone) is refused. Once it has finished, closing
+// ends the installer as on every page.
+bool Copy::QueryClose() { return mode() == kFinished && forms::Form::QueryClose(); }
+
 void Copy::SetDist(const std::string& text) { label("dist").SetText(text); }
 
 void Copy::SetMest(const std::string& text) { label("mest").SetText(text); }
@@ -92,37 +101,12 @@ std::string Copy::TargetFolder() { return forms::Utf8ToAnsi(app_.inst().ptiiText
 
 std::string Copy::ToText(const std::string& ansi) { return forms::AnsiToUtf8(ansi); }
 
-std::string Copy::SystemFolder() {
-  char folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string("C:\\Windows\\System32");
-}
+std::string Copy::SystemFolder() { return install::SystemFolder(); }
 
-std::optional<std::string> Copy::Environment(const std::string& name) {
-  const DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::vector<char> value(size);
-  const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), size);
-  if (length == 0 || length >= size) return std::string();
-  return std::string(value.data(), length);
-}
+std::optional<std::string> Copy::Environment(const std::string& name) { return EnvironmentValue(name); }
 
-// The program is named as the application, so the system runs exactly that file and never searches for
-// it (a search would look in the installer's own folder, the pack, first). The handles are closed at
-// once: the installer neither waits for the process nor looks at its outcome.
 void Copy::StartProcess(const std::string& program, const std::string& commandLine) {
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWMINIMIZED;
-  PROCESS_INFORMATION process = {};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
+  StartMinimized(program, commandLine);
 }
 
 double Copy::Random() {

@@ -29,6 +29,7 @@ class Copy : public forms::Form, private EngineView {
 
  protected:
   void Load() override;
+  bool QueryClose() override;
 
  private:
   void SetDist(const std::string& text) override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "forms/win32/form.h"
 #include "install/app.h"
 #include "install/messages.h"
+#include "install/registry.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
@@ -139,8 +141,9 @@ class CopyPage : public testing::Test {
   }
 
   // Shows the installation page with the target folder set, as the target folder page does, and runs
-  // the engine to its end: through the page's own timer, or tick by tick with the timer stopped.
-  void Install(install::App& app, bool byTimer) {
+  // the engine to its end: through the page's own timer, or tick by tick with the timer stopped (and
+  // then, if asked, with an attempt to close the window after a few ticks).
+  void Install(install::App& app, bool byTimer, bool closeMidway = false) {
     const UINT_PTR closer = SetTimer(nullptr, 0, 20, CloseBoxes);
     ASSERT_TRUE(app.Start());
     app.inst().SetPtiiText(target_.u8string());
@@ -157,7 +160,10 @@ class CopyPage : public testing::Test {
       }
     } else {
       page.timer("Timer1").SetEnabled(false);
-      for (int i = 0; i < 2000 && page.mode() != install::kFinished; ++i) page.Timer1_Tick();
+      for (int i = 0; i < 2000 && page.mode() != install::kFinished; ++i) {
+        page.Timer1_Tick();
+        if (closeMidway && i == 5) SendMessageW(page.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
     }
     KillTimer(nullptr, closer);
     ASSERT_EQ(page.mode(), install::kFinished);
@@ -171,7 +177,7 @@ class CopyPage : public testing::Test {
   }
   void ExpectInstalled() {
     for (const auto& [name, bytes] : sourceFiles_) {
-      EXPECT_EQ(ReadFile(target_ / name), bytes) << uidriver::Narrow(name);
+      EXPECT_TRUE(ReadFile(target_ / name) == bytes) << uidriver::Narrow(name);
     }
   }
   void ExpectNoPlantedRun() {
@@ -252,6 +258,18 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
 
 }
 
+// The installation cannot be broken off: closing the window while the engine runs is refused, and it
+// runs to its end. The attempt runs in a child process, since closing a page ends the whole program.
+TEST_F(CopyPage, RefusesToCloseWhileInstalling) {
+  EXPECT_EXIT(
+      {
+        install::App app(PackFolder());
+        Install(app, false, true);
+        std::exit(app.copy().mode() == install::kFinished && IsWindowVisible(app.copy().hwnd()) ? 7 : 1);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
 // A second installation over the first keeps every installed file and leaves the new versions as
 // ".bak"; a file of the user's named like a packed file's copy is never touched.
 TEST_F(CopyPage, SecondInstallationLeavesBakFiles) {
@@ -269,9 +287,9 @@ TEST_F(CopyPage, SecondInstallationLeavesBakFiles) {
   EXPECT_EQ(ReadFile(target_ / L"редактор.exe"), "changed by the user");
   EXPECT_EQ(ReadFile(target_ / L"справка.dat"), "the user's own data");
   for (const auto& [name, bytes] : sourceFiles_) {
-    EXPECT_EQ(ReadFile(target_ / (name + L".bak")), bytes) << uidriver::Narrow(name);
+    EXPECT_TRUE(ReadFile(target_ / (name + L".bak")) == bytes) << uidriver::Narrow(name);
   }
-  EXPECT_EQ(ReadFile(target_ / L"данные.dat"), sourceFiles_[2].second);
+  EXPECT_TRUE(ReadFile(target_ / L"данные.dat") == sourceFiles_[2].second);
 }
 
 // Driven by the page's own timer: a packed file missing from the pack gives 05 and then 06, the
@@ -289,10 +307,56 @@ TEST_F(CopyPage, MissingPackedFileByTheTimer) {
   EXPECT_EQ(boxes_[1], ErrorBoxText(install::ErrorBox::NotUnpacked));
   EXPECT_EQ(boxes_.size(), 3u);  // and the registry value that is no number
   EXPECT_FALSE(fs::exists(target_ / L"справка.txt"));
-  EXPECT_EQ(ReadFile(target_ / L"редактор.exe"), sourceFiles_[0].second);
-  EXPECT_EQ(ReadFile(target_ / L"данные.dat"), sourceFiles_[2].second);
+  EXPECT_TRUE(ReadFile(target_ / L"редактор.exe") == sourceFiles_[0].second);
+  EXPECT_TRUE(ReadFile(target_ / L"данные.dat") == sourceFiles_[2].second);
   ASSERT_TRUE(WaitForFile(target_ / L"testlib.dll.registered", 15000));
   ExpectNoPlantedRun();
+}
+
+// ---- The module Registry ------------------------------------------------------------------------------
+
+// Each writer creates the missing levels of its key and stores exactly its type and bytes, replacing a
+// value of another type; read back with the ANSI reader in code page 1251.
+TEST(Registry, WritersStoreTheirTypesAndBytes) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  const std::int32_t user = packformat::kHkeyCurrentUser;
+  const std::string key = "Software\\Ordalis engine test\\One\\Two\\Three";
+  const std::string word = forms::Utf8ToAnsi("Привет");
+  install::RegWriteString(user, key, "Word", word);
+  install::RegWriteString(user, key, "Empty", "");
+  install::RegWriteString(user, key, "", "default");
+  install::RegWriteDword(user, key, "Dword", 258);
+  install::RegWriteBinary(user, key, "Binary", -1);
+  install::RegWriteDword(user, key, "Changes", 1);
+  install::RegWriteString(user, key, "Changes", "now a text");
+  install::RegWriteString(0, key, "NoHive", "x");
+
+  const auto read = [&](const char* name) {
+    HKEY opened = nullptr;
+    Stored value;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return value;
+    DWORD size = 64;
+    value.bytes.resize(size);
+    if (RegQueryValueExA(opened, name, nullptr, &value.type, value.bytes.data(), &size) == ERROR_SUCCESS) {
+      value.bytes.resize(size);
+    } else {
+      value = {};
+    }
+    RegCloseKey(opened);
+    return value;
+  };
+  using B = std::vector<unsigned char>;
+  EXPECT_EQ(read("Word").type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(read("Word").bytes, (B{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, 0}));
+  EXPECT_EQ(read("Empty").bytes, B{0});
+  EXPECT_EQ(read("").bytes, (B{'d', 'e', 'f', 'a', 'u', 'l', 't', 0}));
+  EXPECT_EQ(read("Dword").type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(read("Dword").bytes, (B{0x02, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(read("Binary").type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(read("Binary").bytes, (B{0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(read("Changes").type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(read("NoHive").type, static_cast<DWORD>(REG_NONE));
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
 }
 
 }  // namespace
