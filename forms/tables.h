@@ -63,6 +63,8 @@ enum Style : unsigned {
   kScrollBars = 1u << 11,  // multi-line text box or rich-text box with a vertical scroll bar
   kDefault = 1u << 12,     // command button pressed by Enter
   kCancel = 1u << 13,      // command button pressed by Esc
+  kPathEllipsis = 1u << 14,  // label on one line: a path too long for it loses folders in its middle
+                             // ("C:\...\pack_12"); its text stays whole
 };
 
 // Position and size in twips (1/1440 inch), relative to the client area of the window or of the

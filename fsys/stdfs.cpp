@@ -2,11 +2,13 @@
 #include "fsys/stdfs.h"
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <limits>
 #include <system_error>
 
+#include "fsys/stdfs_platform.h"
 #include "packformat/cp1251.h"
 
 namespace fsys {
@@ -45,41 +47,22 @@ void Discard(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
-// Writes `bytes` to the new file `path`; a failure removes what was written.
-bool WriteFile(const fs::path& path, const Bytes& bytes) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (out) return true;
-    }
-  }
+// Writes `bytes` to `file`, opened as the new file `path`, and closes it; a failure removes the file.
+bool WriteAll(std::FILE* file, const fs::path& path, const Bytes& bytes) {
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) == 0 && written) return true;
   Discard(path);
   return false;
 }
 
-// Gives the file `scratch` the name `target` unless that name exists; `scratch` is gone afterwards
-// either way.
-bool PlaceNew(const fs::path& scratch, const fs::path& target) {
+// Copies the file `source` to the new file `path` (the host's copy call, which creates it exclusively);
+// a failure other than an existing `path` removes what was made of it.
+bool CopyNew(const fs::path& source, const fs::path& path) {
   std::error_code ec;
-  fs::create_hard_link(scratch, target, ec);
-  if (!ec) {
-    Discard(scratch);
-    return true;
-  }
-  if (ec != std::errc::operation_not_supported && ec != std::errc::function_not_supported &&
-      ec != std::errc::operation_not_permitted) {
-    Discard(scratch);
-    return false;
-  }
-  if (PathExists(target)) {
-    Discard(scratch);
-    return false;
-  }
-  fs::rename(scratch, target, ec);
-  if (ec) Discard(scratch);
-  return !ec;
+  if (fs::copy_file(source, path, fs::copy_options::none, ec) && !ec) return true;
+  if (ec != std::errc::file_exists) Discard(path);
+  return false;
 }
 
 // Gives the file `scratch` the name `target`, replacing a file of that name.
@@ -138,13 +121,11 @@ bool StdFileSystem::Copy(const std::string& from, const std::string& to, bool fa
   if (!source || !target) return false;
   std::error_code ec;
   if (!fs::is_regular_file(fs::status(*source, ec))) return false;
-  if (PathExists(*target) && (failIfExists || !IsWritableFile(*target))) return false;
+  if (!PathExists(*target)) return CopyNew(*source, *target);
+  // An existing target is replaced only whole: the copy is made beside it and takes its name.
+  if (failIfExists || !IsWritableFile(*target)) return false;
   const fs::path scratch = ScratchName(*target);
-  if (!fs::copy_file(*source, scratch, fs::copy_options::none, ec) || ec) {
-    Discard(scratch);
-    return false;
-  }
-  return failIfExists ? PlaceNew(scratch, *target) : PlaceOver(scratch, *target);
+  return CopyNew(*source, scratch) && PlaceOver(scratch, *target);
 }
 
 bool StdFileSystem::Move(const std::string& from, const std::string& to) {
@@ -152,21 +133,7 @@ bool StdFileSystem::Move(const std::string& from, const std::string& to) {
   const auto target = ToHost(to);
   if (!source || !target) return false;
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(*source, ec))) return false;
-  fs::create_hard_link(*source, *target, ec);
-  if (!ec) {
-    fs::remove(*source, ec);
-    if (!ec) return true;
-    Discard(*target);
-    return false;
-  }
-  if (ec != std::errc::operation_not_supported && ec != std::errc::function_not_supported &&
-      ec != std::errc::operation_not_permitted) {
-    return false;
-  }
-  if (PathExists(*target)) return false;
-  fs::rename(*source, *target, ec);
-  return !ec;
+  return fs::is_regular_file(fs::symlink_status(*source, ec)) && RenameNew(*source, *target);
 }
 
 bool StdFileSystem::Remove(const std::string& path) {
@@ -202,9 +169,7 @@ bool StdFileSystem::ReadAtMost(const std::string& path, std::size_t limit, Bytes
 
 bool StdFileSystem::WriteNew(const std::string& path, const Bytes& bytes) {
   const auto host = ToHost(path);
-  if (!host || PathExists(*host)) return false;
-  const fs::path scratch = ScratchName(*host);
-  return WriteFile(scratch, bytes) && PlaceNew(scratch, *host);
+  return host && WriteAll(OpenNewFile(*host), *host, bytes);
 }
 
 bool StdFileSystem::Replace(const std::string& path, const Bytes& bytes) {
@@ -212,7 +177,7 @@ bool StdFileSystem::Replace(const std::string& path, const Bytes& bytes) {
   if (!host) return false;
   if (PathExists(*host) && !IsWritableFile(*host)) return false;
   const fs::path scratch = ScratchName(*host);
-  return WriteFile(scratch, bytes) && PlaceOver(scratch, *host);
+  return WriteAll(OpenNewFile(scratch), scratch, bytes) && PlaceOver(scratch, *host);
 }
 
 }  // namespace fsys

@@ -13,11 +13,11 @@ namespace fsys {
 
 // Names are matched as the host matches them: on Linux letter case counts, unlike on Windows. A
 // read-only file is one without its owner's write permission; it is refused by Copy (as a target),
-// Remove and Replace whatever rights the process has, as Windows refuses it to everyone. Every write
-// goes to a new file beside the target first ("<name>.kit~<n>"), which then takes the target's name in
-// one step, so a failure never leaves a half-written file under the target's name; where the call must
-// not replace anything, the new name is made as a hard link, which the host refuses atomically when
-// the name exists (only a file system without hard links falls back to a test and a rename).
+// Remove and Replace whatever rights the process has, as Windows refuses it to everyone. A new file is
+// created exclusively (the host refuses it atomically when the name exists), and removed again when
+// writing it fails; an existing file is replaced only by a new file beside it ("<name>.kit~<n>") that
+// then takes its name in one rename, so a failure never leaves a half-written file under its name. Move
+// renames without replacing, atomically on the host.
 class StdFileSystem : public FileSystem {
  public:
   // A seam path in the host's form, or nothing when it holds the one byte code page 1251 leaves

@@ -5,7 +5,9 @@
 
 namespace install {
 
-App::App(std::string folder) : folder_(std::move(folder)), mainfrm_(*this), cont_(*this), inst_(*this), frmOptionDir_(*this), varn_(*this) {}
+App::App(std::string folder)
+    : folder_(std::move(folder)), mainfrm_(*this), cont_(*this), inst_(*this), frmOptionDir_(*this), varn_(*this),
+      copy_(*this) {}
 
 bool App::Start() {
   mainfrm_.Create();
@@ -25,7 +27,7 @@ void App::GoTo(forms::Form& from, forms::Form& to) {
 
 void App::GoToTarget(forms::Form& from) { GoTo(from, inst_); }
 
-void App::GoToInstall(forms::Form&) {}
+void App::GoToInstall(forms::Form& from) { GoTo(from, copy_); }
 
 void App::GoToFinish(forms::Form&) {}
 

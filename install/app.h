@@ -7,6 +7,7 @@
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
 #include "install/cont.h"
+#include "install/copy.h"
 #include "install/frmoptiondir.h"
 #include "install/inst.h"
 #include "install/mainfrm.h"
@@ -27,6 +28,7 @@ class App {
   Inst& inst() { return inst_; }
   FrmOptionDir& frmOptionDir() { return frmOptionDir_; }
   Varn& varn() { return varn_; }
+  Copy& copy() { return copy_; }
   // The file operations of the pages.
   fsys::FileSystem& files() { return files_; }
 
@@ -38,9 +40,8 @@ class App {
   void GoTo(forms::Form& from, forms::Form& to);
   // From the licence page to the target folder page.
   void GoToTarget(forms::Form& from);
-  // From the target folder page, or its confirmation, to the installation page. The installation page
-  // is not part of the installer yet: until it is, this does nothing and the target page stays on
-  // screen.
+  // From the target folder page, or its confirmation, to the installation page, which starts the
+  // installation when it is first shown.
   void GoToInstall(forms::Form& from);
   // From the installation page to the finish page. The finish page is not part of the installer yet:
   // until it is, this does nothing.
@@ -57,6 +58,7 @@ class App {
   Inst inst_;
   FrmOptionDir frmOptionDir_;
   Varn varn_;
+  Copy copy_;
 };
 
 }  // namespace install

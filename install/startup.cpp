@@ -1,6 +1,8 @@
 // Start-up of the installer: the description loading order and the start-up texts. Portable.
 #include "install/startup.h"
 
+#include <utility>
+
 #include "packformat/posofchar.h"
 
 namespace install {
@@ -17,6 +19,22 @@ const char* DescriptionFileName(DescriptionFile file) {
 std::string DescriptionPath(const std::string& folder, DescriptionFile file) {
   return folder + "\\" + DescriptionFileName(file);
 }
+
+FileBoxes::FileBoxes(fsys::FileSystem& files, std::string folder, std::size_t limit)
+    : files_(files), folder_(std::move(folder)), limit_(limit) {}
+
+bool FileBoxes::Load(DescriptionFile file) {
+  Slot& slot = slots_[static_cast<int>(file)];
+  if (!slot.tried) {
+    slot.tried = true;
+    fsys::Bytes bytes;
+    slot.loaded = files_.ReadAtMost(DescriptionPath(folder_, file), limit_, bytes);
+    if (slot.loaded) slot.text.assign(bytes.begin(), bytes.end());
+  }
+  return slot.loaded;
+}
+
+const std::string& FileBoxes::Text(DescriptionFile file) { return slots_[static_cast<int>(file)].text; }
 
 namespace {
 

@@ -3,9 +3,11 @@
 // of each file through its hidden rich-text boxes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
+#include "fsys/filesystem.h"
 #include "packformat/description.h"
 
 namespace install {
@@ -25,6 +27,28 @@ class DescriptionBoxes {
   virtual bool Load(DescriptionFile file) = 0;
   // The text of the file last loaded into the box, byte for byte as the file holds it (ANSI code page).
   virtual const std::string& Text(DescriptionFile file) = 0;
+};
+
+// The boxes without windows, for the silent installation and the pack check: each file of the pack
+// directory `folder` is read once, whole and byte for byte, as the welcome page's boxes read it, but
+// never more than `limit` bytes (a larger file counts as unreadable, so a hostile pack cannot make them
+// allocate without bound).
+class FileBoxes : public DescriptionBoxes {
+ public:
+  FileBoxes(fsys::FileSystem& files, std::string folder, std::size_t limit);
+  bool Load(DescriptionFile file) override;
+  const std::string& Text(DescriptionFile file) override;
+
+ private:
+  struct Slot {
+    bool tried = false;
+    bool loaded = false;
+    std::string text;
+  };
+  fsys::FileSystem& files_;
+  std::string folder_;
+  std::size_t limit_;
+  Slot slots_[3];
 };
 
 struct StartupFailure {

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "codec/huffman.h"
+#include "install/filenames.h"
+#include "install/regvalue.h"
 #include "install/startup.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
@@ -60,37 +62,6 @@ std::string Size(std::size_t bytes) {
   if (bytes != 0 && bytes % (1 << 20) == 0) return Number(static_cast<long long>(bytes >> 20)) + " МиБ";
   return Number(static_cast<long long>(bytes)) + " байт";
 }
-
-// The welcome page's three boxes over the pack's files: each file is read once, whole, as the
-// installer's box reads it, but no larger than the limit.
-class PackBoxes : public install::DescriptionBoxes {
- public:
-  PackBoxes(fsys::FileSystem& files, const std::string& packDir, std::size_t limit)
-      : files_(files), packDir_(packDir), limit_(limit) {}
-
-  bool Load(DescriptionFile file) override {
-    Slot& slot = slots_[static_cast<int>(file)];
-    if (!slot.tried) {
-      slot.tried = true;
-      fsys::Bytes bytes;
-      slot.loaded = files_.ReadAtMost(install::DescriptionPath(packDir_, file), limit_, bytes);
-      if (slot.loaded) slot.text.assign(bytes.begin(), bytes.end());
-    }
-    return slot.loaded;
-  }
-  const std::string& Text(DescriptionFile file) override { return slots_[static_cast<int>(file)].text; }
-
- private:
-  struct Slot {
-    bool tried = false;
-    bool loaded = false;
-    std::string text;
-  };
-  fsys::FileSystem& files_;
-  std::string packDir_;
-  std::size_t limit_;
-  Slot slots_[3];
-};
 
 class Check {
  public:
@@ -186,6 +157,11 @@ class Check {
                               "файла пакета не доходит");
         continue;
       }
+      if (!install::IsPlainFileEntry(entry)) {
+        Add("deploy.ini", "запись " + Number(i) + " (" + Shown(packformat::JoinName(entry)) +
+                              "): не простое имя файла, установщик его не установит");
+        continue;
+      }
       const auto [it, first] = firstOfBase.emplace(Folded(entry.baseName), i);
       if (!first) {
         Add("deploy.ini", "записи " + Number(it->second) + " и " + Number(i) + " (" +
@@ -256,6 +232,9 @@ class Check {
         Add("registry.ini", at + ": тип «" + Shown(e.valueType) + "» не 1, 2 или 3: установщик её пропускает");
       } else if (e.hive == 0) {
         Add("registry.ini", at + ": нет такого корневого ключа реестра: значение не будет записано");
+      } else if (e.valueType != "1" && !install::RegistryNumber(e.valueData)) {
+        Add("registry.ini", at + ": значение «" + Shown(e.valueData) +
+                                "» не целое 32-битное число: установщик его не запишет");
       }
     }
   }
@@ -271,6 +250,8 @@ class Check {
       const std::string at = "запись " + Number(i);
       if (name.empty()) {
         Add("libraries.ini", at + " пуста: установщик до последней библиотеки не доходит");
+      } else if (!install::IsPlainFileName(name)) {
+        Add("libraries.ini", at + " (" + Shown(name) + "): не простое имя файла, установщик её не зарегистрирует");
       } else if (installed.count(Folded(name)) == 0) {
         Add("libraries.ini", at + " (" + Shown(name) +
                                  "): такого файла нет среди файлов пакета, регистрация не удастся");
@@ -286,7 +267,7 @@ class Check {
   fsys::FileSystem& files_;
   std::string packDir_;
   VerifyLimits limits_;
-  PackBoxes boxes_;
+  install::FileBoxes boxes_;
   std::vector<std::string> findings_;
 };
 

@@ -68,6 +68,27 @@ demo/txt`' >"$pack/deploy.ini"
   printf '%s\n' "$pack/install.exe"
 }
 
+# The pack creator in a folder of its own with the installer beside it, and an author's program in
+# C:\Исходники (the walk drops its files from there): the compression tool as the program, notes, a
+# help file of a Cyrillic name, an RTF licence, a read-me and a library. Earlier packs are removed, and
+# so is the target folder their installer proposes.
+prepare_kit() {
+  kit="$2/kit"
+  src="$WINEPREFIX/drive_c/Исходники"
+  rm -rf "$kit" "$src" "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  mkdir -p "$kit" "$src"
+  cp "$1" "$kit/kitwright.exe"
+  cp "$(dirname "$1")/../install/install.exe" "$kit/install.exe"
+  cp "$(dirname "$1")/../squeezer/squeezer.exe" "$src/redaktor.exe"
+  cp1251 'Редактор 1.0
+Пример файла, который установщик распакует в папку программы.' >"$src/notes.txt"
+  cp1251 'Справка: откройте файл и правьте его.' >"$src/Справка.txt"
+  cp "$root/tests/fixtures/demo/licence.rtf" "$src/licence.txt"
+  cp1251 'Редактор: пример пакета установки.' >"$src/Read.Me"
+  printf 'MZ library' >"$src/grid.ocx"
+  printf '%s\n' "$kit/kitwright.exe"
+}
+
 # The compression tool's initial paths: C:\Tesk.txt to compress, no earlier results.
 prepare_tesk() {
   cp1251 'Пример текста для сжатия. Пример текста для сжатия. Пример текста для сжатия.

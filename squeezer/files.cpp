@@ -5,6 +5,7 @@
 #include <new>
 
 #include "forms/win32/form.h"
+#include "fsys/win32/win32fs.h"
 #include "squeezer/report.h"
 
 namespace squeezer {
@@ -28,18 +29,6 @@ std::string SystemReason(DWORD code) {
   }
   if (reason.empty()) return "system error " + std::to_string(code) + ".";
   return forms::Narrow(reason);
-}
-
-// Writes all of `bytes` to `file`; large buffers go in pieces, as WriteFile takes a 32-bit count.
-bool WriteAll(HANDLE file, const std::vector<std::uint8_t>& bytes) {
-  constexpr std::size_t kPiece = 1u << 24;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const DWORD piece = static_cast<DWORD>(bytes.size() - done < kPiece ? bytes.size() - done : kPiece);
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr)) return false;
-    done += written;
-  }
-  return true;
 }
 
 }  // namespace
@@ -107,49 +96,10 @@ bool SourceFile::Read(std::vector<std::uint8_t>& bytes, std::string& error) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  const auto fail = [&](DWORD code) {
-    error = FileErrorText(FileStep::Write, path, SystemReason(code));
-    return false;
-  };
-  const std::wstring wide = forms::Widen(path);
-  // The full path tells the folder the new file must share with the old one, so that it can take the
-  // old one's place by a rename rather than a copy.
-  const DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (fullLength == 0) return fail(GetLastError());
-  std::wstring full(fullLength, L'\0');
-  wchar_t* namePart = nullptr;
-  const DWORD written = GetFullPathNameW(wide.c_str(), fullLength, full.data(), &namePart);
-  if (written == 0 || written >= fullLength) return fail(GetLastError());
-  full.resize(written);
-  const std::wstring folder =
-      namePart != nullptr ? full.substr(0, static_cast<std::size_t>(namePart - full.data())) : full;
-
-  // A name of our own beside the target; CREATE_NEW never takes over a file that exists.
-  static unsigned counter = 0;
-  std::wstring temporary;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = folder + L"~sqz" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) +
-                L".tmp";
-    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return fail(GetLastError());
-  }
-  if (file == INVALID_HANDLE_VALUE) return fail(ERROR_FILE_EXISTS);
-
-  // The data reaches the disk before the rename does, so a crash between them never leaves the
-  // target holding a file whose contents are still missing.
-  bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
-  DWORD code = ok ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(file);
-  if (ok) {
-    ok = MoveFileExW(temporary.c_str(), full.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) code = GetLastError();
-  }
-  if (!ok) {
-    (void)DeleteFileW(temporary.c_str());  // the error to report is the one that stopped the write
-    return fail(code);
-  }
-  return true;
+  const DWORD code = fsys::ReplaceWholeFile(forms::Widen(path), bytes.data(), bytes.size());
+  if (code == ERROR_SUCCESS) return true;
+  error = FileErrorText(FileStep::Write, path, SystemReason(code));
+  return false;
 }
 
 }  // namespace squeezer

@@ -34,9 +34,10 @@ class SourceFile {
   std::int32_t length_ = 0;
 };
 
-// Makes the file `path` hold exactly `bytes`. The bytes go to a new file in the same folder first, which
-// then takes the old file's place in one step: a failed write leaves an existing file as it was and no
-// half-written file behind, and a longer old file never keeps a tail.
+// Makes the file `path` hold exactly `bytes`, through the project's one replacing routine
+// (fsys::ReplaceWholeFile): the bytes go to a new file in the same folder first, which then takes the old
+// file's place in one step, so a failed write leaves an existing file as it was and no half-written file
+// behind, a longer old file never keeps a tail, and a read-only file is never replaced.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace squeezer

@@ -446,6 +446,23 @@ TEST(Controls, EscInAMultiLineBoxDoesNotCloseTheWindow) {
   }
 }
 
+// A path too long for its label loses folders in the middle on the screen, but the label's text (what
+// a screen reader or a driver reads) stays the whole path.
+TEST(Controls, APathLabelKeepsItsWholeTextOnOneLine) {
+  static const forms::ControlSpec controls[] = {
+      {"Label1", Kind::Label, "", {120, 120, 1500, 255}, forms::kPathEllipsis}};
+  static const forms::FormSpec spec = {"PathForm", "Путь", 2000, 600, forms::Border::FixedDialog, false, false, true,
+                                       forms::StartPosition::CentreScreen, 0, 0, forms::kNoColour, 0, controls, 1};
+  TestForm form(spec);
+  const std::string path = R"(C:\Program Files\Ромашка\очень длинная папка\ещё одна\Ромашка_Редактор_4471)";
+  form.label("Label1").SetText(path);
+  const HWND hwnd = form.label("Label1").hwnd();
+  EXPECT_EQ(form.label("Label1").Text(), path);
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & SS_ELLIPSISMASK, SS_PATHELLIPSIS);
+  // One line: the text is not wrapped into a second line hidden below the label.
+  EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK, SS_LEFT);
+}
+
 TEST(Controls, MouseDownRunsAfterTheControlTookTheClick) {
   TestForm form(kSpec);
   form.OnMouseDown("Text1", [&] { form.textBox("Text1").SetText(""); });
@@ -700,9 +717,10 @@ TEST_F(RichTextFile, SetRtfTakesUtf8Source) {
 
 // ---- File drops ----------------------------------------------------------------------------------------
 
-// An HDROP as the shell makes it: DROPFILES, then the wide paths, each ended by NUL, and a final NUL.
+// An HDROP as the shell makes it: DROPFILES, then the wide paths, each ended by NUL, and a final NUL
+// (two when there are none).
 HGLOBAL MakeHdrop(const std::vector<std::wstring>& paths) {
-  std::size_t chars = 1;
+  std::size_t chars = paths.empty() ? 2 : 1;
   for (const auto& path : paths) chars += path.size() + 1;
   const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars * sizeof(wchar_t));
   auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
@@ -799,6 +817,16 @@ TEST_F(ListDrops, OleDropOfFilesDeliversTheirPaths) {
   effect = DROPEFFECT_COPY;
   EXPECT_EQ(target->Drop(&files, 0, POINTL{10, 10}, &effect), S_OK);
   EXPECT_EQ(dropped_, (std::vector<std::string>{"C:\\a.exe", "C:\\b.dll"}));
+}
+
+// Wine reads an HDROP that lists no files as one empty name: it is no file, and nothing runs.
+TEST_F(ListDrops, AnHdropListingNoFilesRunsNothing) {
+  SendMessageW(form_.listBox("List1").hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeHdrop({})), 0);
+  FileDataObject none({});
+  DWORD effect = DROPEFFECT_COPY;
+  form_.listBox("List1").dropTarget()->Drop(&none, 0, POINTL{10, 10}, &effect);
+  EXPECT_TRUE(dropped_.empty());
+  EXPECT_EQ(form_.listBox("List1").Count(), 1);
 }
 
 TEST_F(ListDrops, ADropWithoutFilesIsRefusedAndIgnored) {

@@ -439,39 +439,48 @@ bool IsFolder(const std::string& utf8) {
 }
 
 // A new target is created level by level, Cyrillic names included, on drive C: and on a second drive,
-// and "Program Files" is never made where it is missing.
+// "Program Files" is never made where it is missing, and the installation page follows.
 struct NewTargetCase {
   const char* name;
-  std::string target;  // a path below the scratch folder, or on R:
+  bool onR;            // on drive R:, else in the test's scratch folder
+  std::string target;  // below that root
   std::vector<std::string> made;
   std::vector<std::string> notMade;
 };
+const NewTargetCase kNewTargetCases[] = {
+    {"ThreeLevelsWithADoubledAndATrailingBackslash", false, "A\\\\Б\\В\\", {"A", "A\\Б", "A\\Б\\В"}, {}},
+    {"OneLevelOnASecondDrive", true, "Игры", {"Игры"}, {}},
+    {"ProgramFilesMissingOnTheSecondDrive", true, "Program Files\\Ромашка\\Редактор",
+     {"Ромашка", "Ромашка\\Редактор"}, {"Program Files"}},
+};
 
-TEST_F(TargetFolder, NextCreatesANewTargetLevelByLevel) {
-  ASSERT_TRUE(IsFolder(kDriveR)) << "the test prefix maps no drive R:";
-  const std::string onR = std::string(kDriveR) + "Игры-" + std::to_string(GetCurrentProcessId());
-  const NewTargetCase cases[] = {
-      {"ThreeLevelsWithADoubledAndATrailingBackslash", Folder() + "\\A\\\\Б\\В\\",
-       {Folder(L"A"), Folder(L"A\\Б"), Folder(L"A\\Б\\В")}, {}},
-      {"OneLevelOnASecondDrive", onR, {onR}, {}},
-      {"ProgramFilesMissingOnTheSecondDrive", std::string(kDriveR) + "Program Files\\Ромашка-" +
-                                                  std::to_string(GetCurrentProcessId()) + "\\Редактор",
-       {std::string(kDriveR) + "Ромашка-" + std::to_string(GetCurrentProcessId()) + "\\Редактор"},
-       {std::string(kDriveR) + "Program Files"}},
-  };
-  for (const NewTargetCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetTarget(c.target);
-    Click(inst(), "nextb");
-    for (const std::string& folder : c.made) EXPECT_TRUE(IsFolder(folder)) << folder;
-    for (const std::string& folder : c.notMade) EXPECT_FALSE(IsFolder(folder)) << folder;
-    EXPECT_FALSE(varn().Created());
-    // The target stays as typed: the installation uses it, not where the walk ended.
-    EXPECT_EQ(inst().ptiiText(), c.target);
+class NewTarget : public TargetFolder, public testing::WithParamInterface<NewTargetCase> {
+ protected:
+  std::string Root() const { return GetParam().onR ? std::string(kDriveR) : Folder() + "\\"; }
+  void Clean() const {
+    if (!GetParam().onR) return;
+    for (const std::string& level : GetParam().made) std::filesystem::remove_all(uidriver::Widen(Root() + level));
   }
-  std::filesystem::remove_all(uidriver::Widen(onR));
-  std::filesystem::remove_all(uidriver::Widen(std::string(kDriveR) + "Ромашка-" + std::to_string(GetCurrentProcessId())));
+};
+
+TEST_P(NewTarget, IsCreatedLevelByLevelBeforeTheInstallation) {
+  const NewTargetCase& c = GetParam();
+  ASSERT_TRUE(IsFolder(kDriveR)) << "the test prefix maps no drive R:";
+  Clean();
+  SetTarget(Root() + c.target);
+  Click(inst(), "nextb");
+  for (const std::string& folder : c.made) EXPECT_TRUE(IsFolder(Root() + folder)) << folder;
+  for (const std::string& folder : c.notMade) EXPECT_FALSE(IsFolder(Root() + folder)) << folder;
+  EXPECT_FALSE(varn().Created());
+  EXPECT_TRUE(OnScreen(app_.copy()));
+  EXPECT_FALSE(OnScreen(inst()));
+  // The target stays as typed: the installation uses it, not where the walk ended.
+  EXPECT_EQ(inst().ptiiText(), Root() + c.target);
+  Clean();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewTarget, testing::ValuesIn(kNewTargetCases),
+                         [](const testing::TestParamInfo<NewTargetCase>& info) { return info.param.name; });
 
 // An existing target asks, modeless, with the welcome page's icon; "Отмена" and the close box return to
 // the page, and a second "Далее >" while the question is open leaves the decision to it.
@@ -516,6 +525,8 @@ TEST_F(TargetFolder, ConfirmationOkUsesTheFolderAsItIs) {
   ASSERT_TRUE(OnScreen(varn()));
   Click(varn(), "OKButton");
   EXPECT_FALSE(varn().Created());
+  EXPECT_TRUE(OnScreen(app_.copy()));
+  EXPECT_FALSE(OnScreen(inst()));
   EXPECT_EQ(inst().ptiiText(), Folder(L"есть"));
   EXPECT_TRUE(std::filesystem::is_empty(scratch_.path() / L"есть"));
 }

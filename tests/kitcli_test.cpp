@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "codec/huffman.h"
+#include "kitcli/cli.h"
+#include "kitcli/project.h"
 #include "kitcli/verify.h"
 #include "memoryfs.h"
+#include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace {
@@ -146,6 +149,17 @@ const VerifyCase kVerifyCases[] = {
      {"libraries.ini: запись 1 (Other.dll): такого файла нет среди файлов пакета, регистрация не удастся"}},
     {"LibraryMatchedWithoutRegardToCase", [](Pack& p) { p.Text("libraries.ini", packformat::LibrariesText({"GRID.OCX"})); },
      {}},
+    // Names the installer refuses, since they would reach outside the target folder, and numbers it
+    // cannot read.
+    {"RefusedFileName", [](Pack& p) { p.Replace("deploy.ini", "help/chm.txt", "..\\..\\help/chm.txt"); },
+     {"deploy.ini: запись 4 (..\\..\\help.chm.txt): не простое имя файла, установщик его не установит"}},
+    {"RefusedLibraryName", [](Pack& p) { p.Text("libraries.ini", "C:\\evil.dll`\r\n"); },
+     {"libraries.ini: запись 1 (C:\\evil.dll): не простое имя файла, установщик её не зарегистрирует"}},
+    {"DeviceName", [](Pack& p) { p.Replace("deploy.ini", "grid/ocx", "con/ocx"); },
+     {"deploy.ini: запись 5 (con.ocx): не простое имя файла, установщик его не установит",
+      "libraries.ini: запись 1 (grid.ocx): такого файла нет среди файлов пакета, регистрация не удастся"}},
+    {"NotANumber", [](Pack& p) { p.Text("registry.ini", packformat::RegistryText({"2/HKEY_USERS/S/n/0x10"})); },
+     {"registry.ini: запись 1: значение «0x10» не целое 32-битное число: установщик его не запишет"}},
     {"UnknownTypeAndHive",
      [](Pack& p) {
        p.Text("registry.ini", packformat::RegistryText({"4/HKEY_CURRENT_USER/S/n/v", "1/hkey_current_user/S/n/v"}));
@@ -190,3 +204,358 @@ TEST(VerifyLimits, FilesAboveTheLimitsAreFindingsAndNotRead) {
 }
 
 }  // namespace
+
+// ---- The command line, on a file system in memory.
+
+namespace cli {
+
+using testsupport::MemoryFs;
+
+std::string Ansi(const std::string& utf8) { return *packformat::Utf8ToCp1251(utf8); }
+
+// The fraction 0.4471 every time: pack directories end in _4471.
+class FixedRandom : public kitwright::RandomSource {
+ public:
+  double Fraction() override { return 0.4471; }
+};
+
+// kitwright-cli in C:\Tools beside install.exe and auxrunner.exe, started in C:\work.
+class MemoryHost : public kitcli::Host {
+ public:
+  MemoryHost() {
+    files.AddFile("C:\\Tools\\kitwright-cli.exe", "MZ cli");
+    files.AddFile("C:\\Tools\\install.exe", "MZ install");
+    files.AddFile("C:\\Tools\\auxrunner.exe", "MZ auxrunner");
+    files.AddFolder("C:\\work");
+  }
+  fsys::FileSystem& Files() override { return files; }
+  std::optional<std::string> ToAnsi(const std::string& utf8) override { return packformat::Utf8ToCp1251(utf8); }
+  std::string FromAnsi(const std::string& ansi) override { return *packformat::Cp1251ToUtf8(ansi); }
+  std::string ShownPath(const std::string& path) override { return FromAnsi(path); }
+  std::string ProgramFolder() override { return "C:\\Tools"; }
+  std::string CurrentFolder() override { return "C:\\work"; }
+  kitwright::RandomSource& Random() override { return random; }
+
+  MemoryFs files;
+  FixedRandom random;
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunCli(MemoryHost& host, const std::vector<std::string>& arguments) {
+  Outcome outcome;
+  outcome.status = kitcli::Run(arguments, host, outcome.out, outcome.err);
+  return outcome;
+}
+
+// Every file of a pack directory by its name in the pack, with its bytes.
+std::map<std::string, Bytes> PackFiles(const MemoryFs& files, const std::string& dir) {
+  std::map<std::string, Bytes> pack;
+  for (const std::string& path : files.List(dir)) pack[path.substr(dir.size() + 1)] = files.FileBytes(path);
+  return pack;
+}
+
+// The author's files of the cases, in C:\work\src: a program, a help file, a licence, a read-me and
+// a library, Cyrillic names included.
+void AddSources(MemoryFs& files) {
+  files.AddFile("C:\\work\\src\\writer.exe", "MZ writer writer writer");
+  files.AddFile("C:\\work\\src\\" + Ansi(u8"справка.chm.txt"), "help");
+  files.AddFile("C:\\work\\src\\licence.txt", "licence text");
+  files.AddFile("C:\\work\\src\\read.me", "read me");
+  files.AddFile("C:\\work\\lib\\grid.ocx", "a library");
+}
+
+const std::vector<std::string> kReference = {"build",
+                                             u8"/COMPANY=Ромашка",
+                                             u8"/PROGRAM=Редактор",
+                                             "/FILE=src\\writer.exe",
+                                             u8"/FILE=src/справка.chm.txt",
+                                             "/FILE=C:\\work\\src\\licence.txt",
+                                             "/FILE=src\\read.me",
+                                             "/LIB=lib\\grid.ocx",
+                                             u8"/REG=1/HKEY_CURRENT_USER/Software\\Ромашка/Path/C:\\Program Files\\Ромашка",
+                                             "/REG=2/HKEY_LOCAL_MACHINE/Software\\X/Count/5"};
+
+// The command line builds exactly the pack the wizard's build makes of the same inputs, and reports
+// the wizard's stages on standard error, the pack on standard output.
+TEST(Cli, BuildsThePackTheWizardsBuildMakesOfTheSameInputs) {
+  MemoryHost host;
+  AddSources(host.files);
+  const Outcome outcome = RunCli(host, kReference);
+  ASSERT_EQ(outcome.status, kitcli::kExitDone) << outcome.err;
+  const std::string dir = "C:\\work\\" + Ansi(u8"Ромашка_Редактор_4471");
+  EXPECT_EQ(outcome.out, u8"C:\\work\\Ромашка_Редактор_4471\n");
+
+  MemoryHost reference;
+  AddSources(reference.files);
+  kitwright::BuildInput input;
+  input.company = Ansi(u8"Ромашка");
+  input.program = Ansi(u8"Редактор");
+  input.files = {"C:\\work\\src\\writer.exe", "C:\\work\\src\\" + Ansi(u8"справка.chm.txt"),
+                 "C:\\work\\src\\licence.txt", "C:\\work\\src\\read.me", "C:\\work\\lib\\grid.ocx"};
+  input.libraries = {"C:\\work\\lib\\grid.ocx"};
+  input.registryItems = {Ansi(u8"1/HKEY_CURRENT_USER/Software\\Ромашка/Path/C:\\Program Files\\Ромашка"),
+                         "2/HKEY_LOCAL_MACHINE/Software\\X/Count/5"};
+  input.programFolder = "C:\\Tools";
+  input.packFolder = "C:\\work";
+  const kitwright::BuildResult result = kitwright::Build(input, reference.files, reference.random);
+  ASSERT_EQ(result.packDir, dir);
+  const auto built = PackFiles(host.files, dir);
+  EXPECT_EQ(built, PackFiles(reference.files, dir));
+  EXPECT_EQ(built.size(), 13u);  // data, 5 packed files, 3 description files, 2 programs, licence, read-me
+
+  std::string expected;
+  for (const kitwright::Stage stage : result.stages) {
+    expected += std::string(kitwright::StageText(stage)) + "\n";
+  }
+  EXPECT_EQ(outcome.err, expected + kitwright::kWhereText + "\n" + u8">C:\\work\\Ромашка_Редактор_4471\n" +
+                             kitwright::kGoodDayText + "\n");
+}
+
+// A project file says the same as the arguments; its paths are taken from its own folder.
+TEST(Cli, BuildsTheSamePackFromAProjectFile) {
+  MemoryHost host;
+  AddSources(host.files);
+  // UTF-8, with a byte order mark, CR LF line ends and blanks around a key.
+  host.files.AddFile("C:\\work\\writer.kwp",
+                     std::string("\xEF\xBB\xBF; the pack of Редактор\r\n"
+                          "[Pack]\r\n"
+                          "  Company = Ромашка\r\n"
+                          "Program=Редактор\r\n"
+                          "\r\n"
+                          "[Files]\r\n"
+                          "src\\writer.exe\r\n"
+                          "src/справка.chm.txt\r\n"
+                          "C:\\work\\src\\licence.txt\r\n"
+                          "src\\read.me\r\n"
+                          "[Libraries]\r\n"
+                          "# every library is one of the files too\r\n"
+                          "lib\\grid.ocx\r\n"
+                          "[Registry]\r\n"
+                          "1/HKEY_CURRENT_USER/Software\\Ромашка/Path/C:\\Program Files\\Ромашка\r\n"
+                          "2/HKEY_LOCAL_MACHINE/Software\\X/Count/5"));
+  const Outcome fromFile = RunCli(host, {"build", "writer.kwp", "/O=C:\\"});
+  ASSERT_EQ(fromFile.status, kitcli::kExitDone) << fromFile.err;
+
+  MemoryHost other;
+  AddSources(other.files);
+  ASSERT_EQ(RunCli(other, kReference).status, kitcli::kExitDone);
+  EXPECT_EQ(PackFiles(host.files, "C:\\" + Ansi(u8"Ромашка_Редактор_4471")),
+            PackFiles(other.files, "C:\\work\\" + Ansi(u8"Ромашка_Редактор_4471")));
+}
+
+// Every stop of the build reaches standard error as the wizard words it, with exit status 1.
+struct StopCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<void(MemoryHost&)> scene;
+  kitwright::StopReason reason;
+  std::vector<std::string> names;  // UTF-8, as the message shows them
+};
+
+std::vector<std::string> Args(std::vector<std::string> extra) {
+  std::vector<std::string> arguments = {"build", "/COMPANY=Acme", "/PROGRAM=Writer", "/FILE=src\\writer.exe"};
+  for (std::string& e : extra) arguments.push_back(std::move(e));
+  return arguments;
+}
+
+std::vector<std::string> Many(const std::string& option, int count, bool distinct) {
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.push_back(option + (distinct ? std::to_string(i) : "") + (option == "/FILE=f" ? ".txt" : ""));
+  return items;
+}
+
+const StopCase kStopCases[] = {
+    {"NotAnsi", {"build", "/COMPANY=Acme", "/PROGRAM=Writer", u8"/FILE=src\\日本.exe"}, nullptr,
+     kitwright::StopReason::NotAnsi, {u8"src\\日本.exe"}},
+    {"Terminator", {"build", "/COMPANY=Ac`me", "/PROGRAM=Writer", "/FILE=src\\writer.exe"}, nullptr,
+     kitwright::StopReason::Terminator, {"Ac`me"}},
+    {"FolderName", {"build", "/COMPANY=Acme", "/PROGRAM=Writer|2", "/FILE=src\\writer.exe"}, nullptr,
+     kitwright::StopReason::FolderName, {"Writer|2"}},
+    {"SameBaseName", Args({"/FILE=src\\writer.txt"}),
+     [](MemoryHost& h) { h.files.AddFile("C:\\work\\src\\writer.txt", "x"); }, kitwright::StopReason::SameBaseName,
+     {"C:\\work\\src\\writer.exe", "C:\\work\\src\\writer.txt"}},
+    {"TooManyFiles", Args(Many("/FILE=f", 253, true)), nullptr, kitwright::StopReason::TooManyFiles, {"254"}},
+    {"TooManyRegistry", Args(Many("/REG=1/HKEY_USERS/S/v/", 256, true)), nullptr,
+     kitwright::StopReason::TooManyRegistry, {"256"}},
+    {"TooManyLibraries", Args(Many("/LIB=src\\writer.exe", 256, false)), nullptr,
+     kitwright::StopReason::TooManyLibraries, {"256"}},
+    {"DescriptionTooLong", Args({"/REG=1/HKEY_USERS/S/v/" + std::string(33000, 'x')}), nullptr,
+     kitwright::StopReason::DescriptionTooLong, {"registry.ini", "33020"}},
+    {"SourceMissing", Args({"/FILE=src\\missing.dll"}), nullptr, kitwright::StopReason::SourceMissing,
+     {"C:\\work\\src\\missing.dll"}},
+    {"DirectoryExists", Args({}), [](MemoryHost& h) { h.files.AddFolder("C:\\work\\Acme_Writer_4471"); },
+     kitwright::StopReason::DirectoryExists, {"C:\\work\\Acme_Writer_4471"}},
+    {"CannotCreate", Args({}),
+     [](MemoryHost& h) { h.files.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::MakeFolder; }; },
+     kitwright::StopReason::CannotCreate, {"C:\\work\\Acme_Writer_4471"}},
+    {"CannotRead", Args({}),
+     [](MemoryHost& h) {
+       h.files.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::Read && c.path == "C:\\work\\src\\writer.exe"; };
+     },
+     kitwright::StopReason::CannotRead, {"C:\\work\\src\\writer.exe"}},
+    {"CannotWrite", Args({}),
+     [](MemoryHost& h) {
+       h.files.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::WriteNew && c.path.find("deploy") != std::string::npos; };
+     },
+     kitwright::StopReason::CannotWrite, {"C:\\work\\Acme_Writer_4471\\deploy.ini"}},
+};
+
+class CliStops : public testing::TestWithParam<StopCase> {};
+
+TEST_P(CliStops, ReachStandardErrorAsTheWizardWordsThem) {
+  MemoryHost host;
+  host.files.AddFile("C:\\work\\src\\writer.exe", "MZ");
+  for (int i = 0; i < 253; ++i) host.files.AddFile("C:\\work\\f" + std::to_string(i) + ".txt", "x");
+  if (GetParam().scene) GetParam().scene(host);
+  const Outcome outcome = RunCli(host, GetParam().arguments);
+  EXPECT_EQ(outcome.status, kitcli::kExitFailed);
+  EXPECT_EQ(outcome.out, "");
+  const std::string message = kitwright::StopText(GetParam().reason, GetParam().names) + "\n";
+  ASSERT_GE(outcome.err.size(), message.size());
+  EXPECT_EQ(outcome.err.substr(outcome.err.size() - message.size()), message) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliStops, testing::ValuesIn(kStopCases),
+                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// A pack that lacks what the installer reads from its top is not complete: exit status 1. The
+// companion program is not needed for a complete pack.
+TEST(Cli, APackMissingItsInstallerOrReadMeIsNotComplete) {
+  const auto build = [](const std::string& failingCopy) {
+    MemoryHost host;
+    AddSources(host.files);
+    host.files.failWhen = [failingCopy](const MemoryFs::Call& c) {
+      return c.op == MemoryFs::Op::Copy && c.to.size() >= failingCopy.size() &&
+             c.to.compare(c.to.size() - failingCopy.size(), failingCopy.size(), failingCopy) == 0;
+    };
+    return RunCli(host, {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/FILE=src\\read.me"});
+  };
+  const Outcome installer = build("_4471\\install.exe");
+  EXPECT_EQ(installer.status, kitcli::kExitFailed);
+  EXPECT_NE(installer.err.find(kitwright::StageText(kitwright::Stage::InstallerNotCopied)), std::string::npos);
+  const Outcome readMe = build("_4471\\Read.Me");
+  EXPECT_EQ(readMe.status, kitcli::kExitFailed);
+  EXPECT_NE(readMe.err.find(kitwright::StageText(kitwright::Stage::ReadMeNotCopied)), std::string::npos);
+  const Outcome auxrunner = build("_4471\\auxrunner.exe");
+  EXPECT_EQ(auxrunner.status, kitcli::kExitDone);
+  EXPECT_NE(auxrunner.err.find(kitwright::StageText(kitwright::Stage::AuxrunnerNotCopied)), std::string::npos);
+  EXPECT_EQ(auxrunner.out, "C:\\work\\A_B_4471\n");
+}
+
+// A wrong command line or project file is named, exit status 2, and nothing is written.
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string says;
+};
+
+const UsageCase kUsageCases[] = {
+    {"NoArguments", {}, "kitwright-cli build"},
+    {"UnknownCommand", {"make"}, u8"неизвестная команда «make»"},
+    {"UnknownOption", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/SILENT"},
+     u8"неизвестный параметр «/SILENT»"},
+    {"NoCompany", {"build", "/PROGRAM=B", "/FILE=src\\writer.exe"}, u8"не задано имя компании"},
+    {"NoProgram", {"build", "/COMPANY=A", "/FILE=src\\writer.exe"}, u8"не задано имя программы"},
+    {"NoFiles", {"build", "/COMPANY=A", "/PROGRAM=B"}, u8"не задан ни один файл пакета"},
+    {"OptionWithoutValue", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE"}, u8"параметру /file нужно значение"},
+    {"OptionTwice", {"build", "/COMPANY=A", "/COMPANY=C", "/PROGRAM=B", "/FILE=x"}, u8"параметр /company задан второй раз"},
+    {"TwoProjectFiles", {"build", "a.kwp", "b.kwp"}, u8"файл проекта задан второй раз: «b.kwp»"},
+    {"MissingProjectFile", {"build", "missing.kwp"}, u8"файл проекта «missing.kwp» не найден"},
+    {"BadProjectLine", {"build", "bad.kwp"}, u8"bad.kwp, строка 3: неизвестный ключ «Version» (есть Company и Program)"},
+    {"VerifyPathOutsideTheCodePage", {"verify", u8"日本"}, u8"путь «日本» не записывается в кодовой странице системы"},
+    {"NoInstallerBesideIt", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/INSTALLER=src"},
+     u8"в папке «C:\\work\\src» нет install.exe: укажите папку установщика, /INSTALLER=<папка>"},
+    {"NoOutputFolder", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/O=out"},
+     u8"папки «C:\\work\\out» для пакета нет"},
+    {"VerifyWithoutFolder", {"verify"}, u8"не задана папка пакета"},
+    {"VerifyMissingFolder", {"verify", "nothing"}, u8"папки пакета «nothing» нет"},
+    {"VerifyTwoFolders", {"verify", "a", "b"}, u8"лишний параметр «b»"},
+};
+
+class CliUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsage, IsNamedAndWritesNothing) {
+  MemoryHost host;
+  host.files.AddFile("C:\\work\\src\\writer.exe", "MZ");
+  host.files.AddFile("C:\\work\\bad.kwp", "[Pack]\nCompany=A\nVersion=2\n");
+  const int before = host.files.callCount();
+  const Outcome outcome = RunCli(host, GetParam().arguments);
+  EXPECT_EQ(outcome.status, kitcli::kExitUsage);
+  EXPECT_NE(outcome.err.find(GetParam().says), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  for (int i = before; i < host.files.callCount(); ++i) {
+    const MemoryFs::Op op = host.files.calls()[static_cast<std::size_t>(i)].op;
+    EXPECT_TRUE(op == MemoryFs::Op::Exists || op == MemoryFs::Op::IsFolder || op == MemoryFs::Op::Read);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliUsage, testing::ValuesIn(kUsageCases),
+                         [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+TEST(Cli, HelpGoesToStandardOutput) {
+  MemoryHost host;
+  for (const char* help : {"/?", "-h", "--help"}) {
+    const Outcome outcome = RunCli(host, {help});
+    EXPECT_EQ(outcome.status, kitcli::kExitDone);
+    EXPECT_EQ(outcome.out, kitcli::kUsage);
+    EXPECT_EQ(RunCli(host, {"build", help}).out, kitcli::kUsage);
+  }
+}
+
+// verify: the findings on standard output, one per line; a clean pack prints nothing.
+TEST(Cli, VerifyPrintsOneLinePerFindingAndExitsZeroOnlyForACleanPack) {
+  MemoryHost host;
+  AddSources(host.files);
+  ASSERT_EQ(RunCli(host, kReference).status, kitcli::kExitDone);
+  const std::string pack = u8"Ромашка_Редактор_4471";
+  const Outcome clean = RunCli(host, {"verify", pack});
+  EXPECT_EQ(clean.status, kitcli::kExitDone) << clean.out;
+  EXPECT_EQ(clean.out, "");
+  ASSERT_TRUE(host.files.Remove("C:\\work\\" + Ansi(pack) + "\\install.exe"));
+  ASSERT_TRUE(host.files.Remove("C:\\work\\" + Ansi(pack) + "\\data\\grid.dat"));
+  const Outcome damaged = RunCli(host, {"verify", "C:\\work\\" + pack + "\\"});
+  EXPECT_EQ(damaged.status, kitcli::kExitFailed);
+  EXPECT_EQ(damaged.out, u8"data\\grid.dat: нет упакованного файла (запись 7, grid.ocx)\n"
+                         u8"install.exe: нет установщика install.exe\n");
+}
+
+}  // namespace cli
+
+// ---- The project file.
+
+namespace project {
+
+TEST(ProjectFile, ReadsSectionsKeysAndRegistryLinesAsTheyStand) {
+  std::string error;
+  const auto project = kitcli::ParseProject("# comment\n[PACK]\ncompany=  A B  \n\n[Files]\n  x.exe  \n; c\n"
+                                            "[Registry]\n 1/HKEY_USERS/S/v/ value \r\n[libraries]\nl.dll",
+                                            error);
+  ASSERT_TRUE(project.has_value()) << error;
+  EXPECT_EQ(project->company, "A B");
+  EXPECT_FALSE(project->program.has_value());
+  EXPECT_EQ(project->files, std::vector<std::string>{"x.exe"});
+  EXPECT_EQ(project->registry, std::vector<std::string>{" 1/HKEY_USERS/S/v/ value "});
+  EXPECT_EQ(project->libraries, std::vector<std::string>{"l.dll"});
+  EXPECT_TRUE(kitcli::ParseProject("", error).has_value());
+}
+
+TEST(ProjectFile, NamesTheFirstLineNotOfItsForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x.exe", "строка 1: строка вне раздела: сначала [Pack], [Files], [Libraries] или [Registry]"},
+      {"[Pack]\r\nCompany=A\r\n[Setup]", "строка 3: неизвестный раздел [Setup] (есть [Pack], [Files], [Libraries], [Registry])"},
+      {"[Pack]\nCompany", "строка 2: ожидается Company=<имя> или Program=<имя>"},
+      {"[Pack]\nProgram=A\nprogram=B", "строка 3: ключ program задан второй раз"},
+  };
+  for (const auto& [text, message] : cases) {
+    std::string error;
+    EXPECT_FALSE(kitcli::ParseProject(text, error).has_value()) << text;
+    EXPECT_EQ(error, message);
+  }
+}
+
+}  // namespace project

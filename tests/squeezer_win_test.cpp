@@ -300,19 +300,93 @@ TEST_F(Form1Test, AnUnwritableOutputIsReportedAfterTheLabelsAndLeavesNoTemporary
   EXPECT_EQ(left, (std::vector<std::string>{"held.huf", "sample.txt"}));
 }
 
+// A file marked read-only is protected by its user: neither button replaces it (under Wine a rename would,
+// and the file would lose the attribute). The message names the file and every file stays as it was.
+TEST_F(Form1Test, AReadOnlyOutputOfEitherButtonIsNotReplaced) {
+  const std::string source = dir_.File("sample.txt");
+  const std::string stream = dir_.File("sample.huf");
+  const std::string backup = source + ".bak";
+  WriteBytes(source, SampleText());
+  WriteBytes(stream, Bytes("a stream the user protects"));
+  WriteBytes(backup, Bytes("an expanded file the user protects"));
+  struct ReadOnly {
+    std::vector<std::wstring> paths;
+    ~ReadOnly() {  // or the temporary folder cannot be removed
+      for (const std::wstring& path : paths) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  } readOnly{{forms::Widen(stream), forms::Widen(backup)}};
+  const auto isReadOnly = [](const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  };
+  for (const std::wstring& path : readOnly.paths) ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  SetPaths(source, stream);
+
+  Box box = Click("Command1");
+  EXPECT_EQ(box.text.rfind(std::string(kFailure) + "Cannot write file " + stream + ": ", 0), 0u) << box.text;
+  EXPECT_EQ(box.icon, ExclamationIcon());
+  EXPECT_EQ(ReadBytes(stream), Bytes("a stream the user protects"));
+
+  // Decompress needs a stream: one in a file of its own, its output the protected ".bak".
+  const std::string other = dir_.File("other.huf");
+  std::vector<std::uint8_t> encoded = SampleText();
+  clsHuffman().EncodeByte(encoded, static_cast<std::int32_t>(encoded.size()));
+  WriteBytes(other, encoded);
+  SetPaths(source, other);
+  box = Click("Command2");
+  EXPECT_EQ(box.text.rfind(std::string(kFailure) + "Cannot write file " + backup + ": ", 0), 0u) << box.text;
+  EXPECT_EQ(box.icon, ExclamationIcon());
+  EXPECT_EQ(ReadBytes(backup), Bytes("an expanded file the user protects"));
+
+  for (const std::wstring& path : readOnly.paths) EXPECT_TRUE(isReadOnly(path));
+  EXPECT_EQ(ReadBytes(source), SampleText());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.huf", "sample.huf", "sample.txt", "sample.txt.bak"}));
+}
+
+// squeezer.exe as built, as a path Wine takes.
+std::wstring SqueezerExe() {
+  std::wstring exe = uidriver::Widen(KIT_SQUEEZER_EXE);
+  // CMake gives the build machine's path; under Wine the Linux root is drive Z:.
+  if (!exe.empty() && exe[0] == L'/') exe = L"Z:" + exe;
+  for (wchar_t& c : exe) {
+    if (c == L'/') c = L'\\';
+  }
+  return exe;
+}
+
+// What Explorer shows of the file: its version information, Russian texts included.
+TEST(SqueezerExe, TellsWhatItIsInItsVersionInformation) {
+  const std::wstring exe = SqueezerExe();
+  DWORD ignored = 0;
+  std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  const auto value = [&](const std::wstring& name) {
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    const std::wstring key = L"\\StringFileInfo\\041904E3\\" + name;
+    if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) || length == 0) return std::string();
+    return uidriver::Narrow(std::wstring(text, wcsnlen(text, length)));
+  };
+  EXPECT_EQ(value(L"FileDescription"), "Squeezer: сжатие и распаковка файла");
+  EXPECT_EQ(value(L"ProductName"), "Ordalis distribution kit");
+  EXPECT_EQ(value(L"CompanyName"), "Ordalis");
+  EXPECT_EQ(value(L"FileVersion"), "1.0.0.0");
+  EXPECT_EQ(value(L"OriginalFilename"), "squeezer.exe");
+}
+
 // squeezer.exe as the user runs it, driven from outside.
 class SqueezerProgram : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"C:\\Tesk.txt", "C:\\Tesk.huf", "C:\\Tesk.txt.bak"}) DeleteFileA(name);
-    std::wstring exe = uidriver::Widen(KIT_SQUEEZER_EXE);
-    // CMake gives the build machine's path; under Wine the Linux root is drive Z:.
-    if (!exe.empty() && exe[0] == L'/') exe = L"Z:" + exe;
-    for (wchar_t& c : exe) {
-      if (c == L'/') c = L'\\';
-    }
     std::wstring error;
-    auto process = uidriver::Start(exe, L"", L"", &error);
+    auto process = uidriver::Start(SqueezerExe(), L"", L"", &error);
     ASSERT_TRUE(process) << uidriver::Narrow(error);
     process_ = std::move(*process);
     window_ = uidriver::WaitTopWindow(L"Squeezer", kBoxTimeoutMs, uidriver::Scope::Of(process_.pid()));

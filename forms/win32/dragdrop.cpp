@@ -20,7 +20,8 @@ std::vector<std::string> DroppedFiles(HDROP drop) {
     std::wstring path(length + 1, L'\0');
     const UINT got = DragQueryFileW(drop, i, path.data(), length + 1);
     path.resize(got);
-    files.push_back(Narrow(path));
+    // Wine counts an HDROP that lists no files as holding one empty name; no file has an empty path.
+    if (!path.empty()) files.push_back(Narrow(path));
   }
   return files;
 }

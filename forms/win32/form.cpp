@@ -479,6 +479,7 @@ void Form::Impl::CreateControl(std::size_t i) {
     case Kind::Label:
       style |= SS_NOPREFIX | SS_NOTIFY | ((c.style & kCentred) ? SS_CENTER : SS_LEFT);
       if ((c.style & kAutoSize) && !(c.style & kWordWrap)) style = (style & ~SS_CENTER) | SS_LEFTNOWORDWRAP;
+      if (c.style & kPathEllipsis) style |= SS_PATHELLIPSIS;
       // A transparent label is not clipped by the labels it overlaps, or their rectangles would hide
       // its text; the others are.
       if (!(c.style & kTransparent)) style |= WS_CLIPSIBLINGS;

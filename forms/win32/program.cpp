@@ -27,6 +27,30 @@ HMODULE LoadSystemDll(const wchar_t* name, bool searchFlagsWork) {
   return LoadLibraryW(path);
 }
 
+// The system's own libraries load these later by bare name: comctl32 takes uxtheme and msimg32 as the
+// first themed window appears, uxtheme dwmapi, ole32 clbcatq, advapi32 ntmarta and cryptbase, the shell
+// propsys and shfolder, and so on. Some of those lookups search the program's folder first whatever
+// SetDefaultDllDirectories says, so a DLL of such a name planted beside install.exe would be taken.
+// Loaded at start-up from the system folder by full path, they are found loaded by every later lookup.
+// A name this system lacks fails to load, and nothing loads it later either.
+const wchar_t* const kLoadedByTheSystem[] = {
+    L"uxtheme.dll", L"dwmapi.dll",  L"msimg32.dll",  L"userenv.dll",     L"setupapi.dll", L"apphelp.dll",
+    L"propsys.dll", L"cryptbase.dll", L"oleacc.dll", L"clbcatq.dll",     L"ntmarta.dll",  L"shfolder.dll",
+    L"version.dll", L"textshaping.dll", L"riched20.dll", L"msftedit.dll",
+};
+
+void LoadFromSystemFolder(const wchar_t* name, bool searchFlagsWork) {
+  wchar_t path[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+  if (length == 0 || length + 1 + lstrlenW(name) >= MAX_PATH) return;
+  lstrcatW(path, L"\\");
+  lstrcatW(path, name);
+  // Kept loaded for the program's life; a missing one is no error. Their own imports come from the system
+  // folder too: by the default directories set above, or else by the search that starts in the DLL's
+  // folder.
+  (void)LoadLibraryExW(path, nullptr, searchFlagsWork ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 bool IsFormWindow(HWND hwnd) {
   wchar_t name[32];
   return hwnd != nullptr && GetClassNameW(hwnd, name, 32) > 0 && lstrcmpW(name, kFormClass) == 0;
@@ -75,6 +99,9 @@ void InitProgram(const std::string& title) {
 
   Program& state = program();
   state.title = title;
+
+  // Before any window exists, and before the common controls, which take some of these as they load.
+  for (const wchar_t* name : kLoadedByTheSystem) LoadFromSystemFolder(name, searchFlagsWork);
 
   // The common controls are not a KnownDLL: they are loaded here, by name from System32, rather than
   // imported.

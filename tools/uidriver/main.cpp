@@ -372,6 +372,13 @@ class Session {
       }
       return {uidriver::Select(h, arg(3)), L""};
     }
+    if (cmd == L"drop" && argc >= 3) {
+      HWND h = Control(arg(1), arg(2), &error);
+      if (!h) return Failed(error);
+      std::vector<std::wstring> paths;
+      for (std::size_t i = 3; i <= argc; ++i) paths.push_back(arg(i));
+      return {uidriver::DropFiles(h, paths), L""};
+    }
     if (cmd == L"close" && argc == 1) {
       HWND top = Top(arg(1), &error);
       if (!top) return Failed(error);

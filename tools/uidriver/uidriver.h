@@ -10,6 +10,7 @@
 #pragma once
 
 #include <windows.h>
+#include <ole2.h>
 
 #include <optional>
 #include <string>
@@ -190,6 +191,15 @@ Result Select(HWND control, const std::wstring& item);  // the first item with e
 // the window's default handling turns that into SC_CLOSE. A window without a close button, or whose
 // system menu has no enabled Close command, refuses: its button does nothing.
 Result Close(HWND top);
+
+// Drops files on a control as the desktop shell does: the cursor is put on the control's centre and
+// an OLE drag of a data object carrying CF_HDROP with the full paths is dropped there, which the
+// control's registered drop target receives (also across processes). Fails when the control is hidden
+// or disabled, or its drop target refuses the files.
+Result DropFiles(HWND control, const std::vector<std::wstring>& paths);
+// The data object such a drop carries (reference count 1: the caller releases it), for tests that hand
+// it to a drop target themselves.
+IDataObject* NewFileDataObject(const std::vector<std::wstring>& paths);
 
 // ---- Message boxes ---------------------------------------------------------------------------------
 

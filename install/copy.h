@@ -1,0 +1,57 @@
+// The installation page `copy`: its timer drives the installation engine, and the page shows what the
+// engine tells it and gives it the real platform (the Win32 file system, the registry, regsvr32). Win32.
+#pragma once
+
+#include <optional>
+#include <random>
+#include <string>
+
+#include "forms/win32/form.h"
+#include "fsys/win32/win32fs.h"
+#include "install/engine.h"
+#include "install/registry.h"
+
+namespace install {
+
+class App;
+
+const forms::FormSpec& CopySpec();
+
+class Copy : public forms::Form, private EngineView {
+ public:
+  explicit Copy(App& app);
+
+  void Timer1_Tick();  // one tick of the engine
+  void nextb_Click();  // "Готово": on to the finish page
+
+  // The engine's state (7 once finished); 0 before the page has loaded.
+  std::uint8_t mode() const { return engine_ ? engine_->mode() : std::uint8_t{kNextFile}; }
+
+ protected:
+  void Load() override;
+  bool QueryClose() override;
+
+ private:
+  void SetDist(const std::string& text) override;
+  void SetMest(const std::string& text) override;
+  void SetPro1(float value) override;
+  void SetPro2(float value) override;
+  void SetInterval(int ms) override;
+  void ShowError(const std::string& text) override;
+  void ShowFinished() override;
+  void Beep() override;
+  std::string TargetFolder() override;
+  std::string ToText(const std::string& ansi) override;
+  std::string SystemFolder() override;
+  std::optional<std::string> Environment(const std::string& name) override;
+  void StartProcess(const std::string& program, const std::string& commandLine) override;
+  double Random() override;
+
+  App& app_;
+  fsys::Win32FileSystem files_;
+  Registry registry_;
+  std::minstd_rand random_;
+  std::optional<InstallEngine> engine_;
+};
+
+}  // namespace install

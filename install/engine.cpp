@@ -1,0 +1,291 @@
+// The installation engine of the page `copy`. Portable.
+#include "install/engine.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "codec/huffman.h"
+#include "install/filenames.h"
+
+namespace install {
+
+namespace {
+
+constexpr const char* kStarting = "Начало копирования...";
+constexpr const char* kUnpacking = "Распаковка архива...";
+constexpr const char* kCopied = "Копирование файлов завершено";
+constexpr const char* kUnpacked = "Распаковка завершена";
+constexpr const char* kRegistryStage = "Внесение новых данных в системный реестр";
+constexpr const char* kLibraryStage = "Регистрация в системе новых библиотек";
+constexpr const char* kDone = "Установка завершена";
+
+// The largest number of other names tried for the copy of a packed file when its own is taken.
+constexpr int kCopyNameTries = 99;
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Rounds to the nearest integer, a half to the even neighbour.
+double RoundHalfEven(double x) {
+  const double down = std::floor(x);
+  const double rest = x - down;
+  if (rest > 0.5) return down + 1;
+  if (rest < 0.5) return down;
+  return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
+
+}  // namespace
+
+InstallEngine::InstallEngine(const packformat::PackDescription& description, std::string packFolder,
+                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view)
+    : description_(description),
+      packFolder_(std::move(packFolder)),
+      files_(files),
+      registry_(registry),
+      view_(view),
+      fileCount_(description.totalfilz) {
+  view_.SetPro1(0);
+  view_.SetPro2(0);
+}
+
+const packformat::FileEntry& InstallEngine::Entry() const { return description_.files[entryIndex_]; }
+
+std::string InstallEngine::Target(const std::string& name) { return view_.TargetFolder() + "\\" + name; }
+
+void InstallEngine::SetStatus(const std::string& dist, const std::string& mest) {
+  view_.SetDist(dist);
+  view_.SetMest(mest);
+}
+
+void InstallEngine::Error(ErrorBox error, const std::string& name, const std::string& value) {
+  view_.ShowError(ErrorText(error, view_.ToText(name), view_.ToText(value)));
+}
+
+void InstallEngine::Tick() {
+  if (mode_ == kNextFile) {
+    mode_ = kFileSetUp;
+    SetStatus(kStarting, kStarting);
+    view_.SetInterval(kBetweenFiles);
+    pro1_ = 0;
+    pro2_ = 0;
+    view_.SetPro1(pro1_);
+    view_.SetPro2(pro2_);
+    // A description without file entries (or a file table used up) goes straight on to the registry:
+    // there is no file to take and no share of the bar to divide.
+    if (entryIndex_ >= description_.totalfilz + packformat::kFirstFileRecord - 1 ||
+        entryIndex_ >= packformat::kTableSize - 1) {
+      pro1_ = kFull;
+      pro2_ = kFull;
+      view_.SetPro1(pro1_);
+      view_.SetPro2(pro2_);
+      SetStatus(kCopied, kUnpacked);
+      mode_ = kRegistry;
+    }
+  }
+  if (mode_ == kFileSetUp) SetUpFile();
+  if (mode_ == kCopyPending) {
+    if (pro1_ > kCopyAbove) {
+      CopyStep();
+      mode_ = kUnpackPending;
+    } else {
+      RaiseFileBar();
+    }
+  }
+  if (mode_ == kUnpackPending) {
+    if (pro1_ >= kFull) {
+      const std::string outputfile = Target(packformat::JoinName(Entry()));
+      if (copyName_) {
+        Filesobr(Target(*copyName_), outputfile);
+      } else {
+        // No copy was made, so there is nothing of ours to unpack; a file that has the copy's name now
+        // is not ours, and is neither read nor deleted.
+        Error(ErrorBox::NotUnpacked);
+      }
+      FileDone();
+    } else {
+      RaiseFileBar();
+      SetStatus(kUnpacking, view_.ToText(Target(packformat::JoinName(Entry()))));
+    }
+  }
+  if (mode_ == kRegistry) {
+    view_.SetInterval(kBetweenFiles);
+    SetStatus(kRegistryStage, kRegistryStage);
+    RegNew();
+    mode_ = kLibraries;
+    SetStatus(kLibraryStage, kLibraryStage);
+  }
+  if (mode_ == kLibraries) {
+    reglib();
+    mode_ = kEnd;
+  }
+  if (mode_ == kEnd) {
+    GetOut();
+    mode_ = kFinished;
+  }
+}
+
+void InstallEngine::SetUpFile() {
+  ++entryIndex_;
+  const packformat::FileEntry& entry = Entry();
+  copyName_.reset();
+  plain_ = IsPlainFileEntry(entry);
+  if (!plain_) {
+    // A name that would reach outside the target folder (or is no file name at all) is never used in a
+    // path: the entry is passed over with its share of the bar, and the installation goes on.
+    Error(ErrorBox::UnsafeName, packformat::JoinName(entry));
+    pro1_ = kFull;
+    view_.SetPro1(pro1_);
+    pro2_ = std::fmin(overallBase_ + pro1_ / fileCount_, kFull);
+    view_.SetPro2(pro2_);
+    FileDone();
+    return;
+  }
+  SetStatus(view_.ToText(packFolder_ + "\\data\\" + entry.baseName + ".dat"),
+            view_.ToText(Target(entry.baseName + ".dat")));
+  tickInterval_ = static_cast<std::int16_t>(DrawInterval());
+  view_.SetInterval(tickInterval_);
+  mode_ = kCopyPending;
+}
+
+int InstallEngine::DrawInterval() {
+  double interval = 0;
+  for (int i = 0; i < 5; ++i) interval = RoundHalfEven(interval + view_.Random());
+  return static_cast<int>(interval);
+}
+
+// The overall bar gains 1 / fileCount of a file's share at every raise of the file bar. Summed in 32-bit
+// floating point it can pass 100 by a rounding error: it is held at 100, and the last file sets it to
+// exactly 100 (FileDone).
+void InstallEngine::RaiseFileBar() {
+  pro1_ += 1;
+  view_.SetPro1(pro1_);
+  pro2_ = std::fmin(overallBase_ + pro1_ / fileCount_, kFull);
+  view_.SetPro2(pro2_);
+}
+
+// The copy of the packed file gets a name that no file or folder in the target folder has yet, and the
+// copy never replaces anything: the target folder may hold a file of the user's named like it (a
+// program's data file, or the final file itself when its extension is "dat"), and the copy is deleted
+// after the unpacking.
+std::optional<std::string> InstallEngine::FreeCopyName() {
+  const packformat::FileEntry& entry = Entry();
+  const std::string finalName = packformat::JoinName(entry);
+  const std::string temporaryName = finalName + ".bak";
+  for (int n = 0; n <= kCopyNameTries; ++n) {
+    const std::string name =
+        n == 0 ? entry.baseName + ".dat" : entry.baseName + ".~" + std::to_string(n) + ".dat";
+    if (SameName(name, finalName) || SameName(name, temporaryName)) continue;
+    if (!files_.Exists(Target(name))) return name;
+  }
+  return std::nullopt;
+}
+
+void InstallEngine::CopyStep() {
+  const std::string packed = packFolder_ + "\\data\\" + Entry().baseName + ".dat";
+  const std::optional<std::string> name = FreeCopyName();
+  if (name && files_.Copy(packed, Target(*name), /*failIfExists=*/true)) {
+    copyName_ = name;
+  } else {
+    Error(ErrorBox::NotCopied);
+  }
+}
+
+// The end of a file, unpacked or not: the next file starts at the next tick, after the last one the
+// registry stage follows in this tick.
+void InstallEngine::FileDone() {
+  pro1_ = kFull;
+  view_.SetPro1(pro1_);
+  mode_ = kNextFile;
+  view_.SetInterval(kBetweenFiles);
+  const bool last = entryIndex_ == description_.totalfilz + packformat::kFirstFileRecord - 1;
+  if (last) {
+    pro2_ = kFull;
+    view_.SetPro2(pro2_);
+  }
+  overallBase_ = pro2_;
+  if (last) {
+    SetStatus(kCopied, kUnpacked);
+    mode_ = kRegistry;
+  }
+}
+
+void InstallEngine::Filesobr(const std::string& inputfile, const std::string& outputfile) {
+  const auto unpack = [&]() -> bool {
+    fsys::Bytes bytes;
+    if (!files_.Read(inputfile, bytes) || bytes.empty()) return false;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+    try {
+      clsHuffman codec;
+      codec.DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
+    } catch (const std::exception&) {
+      return false;  // not a stream, or a damaged one: the codec's own text is not shown
+    }
+    const std::string temporary = outputfile + ".bak";
+    if (files_.Exists(temporary) && !files_.Remove(temporary)) return false;
+    if (!files_.WriteNew(temporary, bytes)) return false;
+    // The rename never replaces: an existing final file is kept as it is, and the new content stays
+    // beside it as ".bak", without a message.
+    (void)files_.Move(temporary, outputfile);
+    return files_.Remove(inputfile);
+  };
+  if (!unpack()) Error(ErrorBox::NotUnpacked);
+}
+
+void InstallEngine::RegNew() {
+  for (entryIndex_ = 1; entryIndex_ <= description_.totalregz; ++entryIndex_) {
+    const packformat::RegistryEntry& entry = description_.registry[entryIndex_];
+    if (entry.valueType == "1") {
+      registry_.RegWriteString(entry.hive, entry.keyPath, entry.valueName, entry.valueData);
+    }
+    if (entry.valueType == "2" || entry.valueType == "3") {
+      const std::optional<std::int32_t> number = RegistryNumber(entry.valueData);
+      if (!number) {
+        Error(ErrorBox::NotANumber, entry.keyPath + "\\" + entry.valueName, entry.valueData);
+      } else if (entry.valueType == "2") {
+        registry_.RegWriteDword(entry.hive, entry.keyPath, entry.valueName, *number);
+      } else {
+        registry_.RegWriteBinary(entry.hive, entry.keyPath, entry.valueName, *number);
+      }
+    }
+  }
+}
+
+// regsvr32 is started by its full path: by a bare name the system would look in the installer's own
+// folder, the pack, first. A set "system32" variable is put in front of the program's name unchanged.
+void InstallEngine::reglib() {
+  for (entryIndex_ = 1; entryIndex_ <= description_.totallibz; ++entryIndex_) {
+    const std::string& fileName = description_.libraries[entryIndex_].fileName;
+    if (!IsPlainFileName(fileName)) {
+      Error(ErrorBox::UnsafeName, fileName);
+      continue;
+    }
+    const std::optional<std::string> folder = view_.Environment("system32");
+    const std::string program =
+        folder && !folder->empty() ? *folder + "regsvr32.exe" : view_.SystemFolder() + "\\regsvr32.exe";
+    view_.StartProcess(program, "\"" + program + "\" /s \"" + Target(fileName) + "\"");
+  }
+}
+
+void InstallEngine::GetOut() {
+  SetStatus(kDone, kDone);
+  view_.ShowFinished();
+  view_.Beep();
+}
+
+std::string CopyInfoText(const std::string& productName, const std::string& companyName) {
+  return "Сейчас на Ваш компьютер производится установка программы " + productName + " от " + companyName +
+         ". Не прерывайте её, иначе программа может быть установлена неправильно.";
+}
+
+}  // namespace install

@@ -1,0 +1,132 @@
+// The installation engine of the page `copy`: a state machine that the page's timer drives one tick at a
+// time. It unpacks every packed file of the pack into the target folder, writes the registry values and
+// starts the registration of the libraries, and tells the page what to show. Portable: the file system,
+// the registry and the page come in through the interfaces below.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fsys/filesystem.h"
+#include "install/messages.h"
+#include "install/regvalue.h"
+#include "packformat/description.h"
+
+namespace install {
+
+// What the engine needs from its page and the platform. Texts given to the page are UTF-8; paths and
+// names, as the pack description holds them, are ANSI code page bytes.
+class EngineView {
+ public:
+  virtual ~EngineView() = default;
+
+  // The two status lines and the two bars (range 0 to 100, fractional values).
+  virtual void SetDist(const std::string& text) = 0;
+  virtual void SetMest(const std::string& text) = 0;
+  virtual void SetPro1(float value) = 0;
+  virtual void SetPro2(float value) = 0;
+  // The interval of the timer that drives the engine, from within a tick. 0 keeps the timer ticking at
+  // the platform's shortest interval.
+  virtual void SetInterval(int ms) = 0;
+  // A modal message box with an OK button; returns when the user has closed it.
+  virtual void ShowError(const std::string& text) = 0;
+  // The end: the closing hint shown and "Готово" enabled.
+  virtual void ShowFinished() = 0;
+  virtual void Beep() = 0;
+
+  // The target folder as the target folder page holds it now, read afresh at every use.
+  virtual std::string TargetFolder() = 0;
+  // An ANSI path or name as the status lines and message boxes show it.
+  virtual std::string ToText(const std::string& ansi) = 0;
+  // The system folder ("C:\windows\system32"), no trailing "\".
+  virtual std::string SystemFolder() = 0;
+  // An environment variable's value; nothing when it is not set.
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // Starts `program` (a full path) with `commandLine` as a separate process, its window minimized,
+  // without waiting for it; whether it started is not looked at.
+  virtual void StartProcess(const std::string& program, const std::string& commandLine) = 0;
+  // A pseudo-random number from [0, 1).
+  virtual double Random() = 0;
+};
+
+// States of the engine (`mode`).
+enum Mode : std::uint8_t {
+  kNextFile = 0,      // prepares the next file
+  kFileSetUp = 1,     // takes the next file entry and draws the interval; transient
+  kCopyPending = 2,   // the file bar climbs to 71, then the packed file is copied
+  kUnpackPending = 3, // the file bar climbs to 100, then the file is unpacked
+  kRegistry = 4,      // all registry values are written; transient
+  kLibraries = 5,     // all library registrations are started; transient
+  kEnd = 6,           // GetOut; transient
+  kFinished = 7,      // nothing more happens; the timer goes on ticking idle
+};
+
+class InstallEngine {
+ public:
+  // Ticks per file before the copy, and in all.
+  static constexpr float kCopyAbove = 70;
+  static constexpr float kFull = 100;
+  static constexpr int kBetweenFiles = 150;  // ms
+
+  // The state of the page's load: both bars at 0, mode 0, the file count taken from the description,
+  // the file position before the first file entry. `packFolder` is the pack directory (ANSI, no
+  // trailing "\"). Everything passed in must outlive the engine; the description is read, never changed.
+  InstallEngine(const packformat::PackDescription& description, std::string packFolder,
+                fsys::FileSystem& files, RegistryWriters& registry, EngineView& view);
+
+  // One timer event: the actions of the current state, and of each state it moves on to in the same
+  // tick (the states are tested in the order 0 to 6).
+  void Tick();
+
+  std::uint8_t mode() const { return mode_; }
+  float pro1() const { return pro1_; }
+  float pro2() const { return pro2_; }
+
+  // Unpacks the copied packed file `inputfile` into `outputfile` through outputfile + ".bak": reads it
+  // whole, decodes it, writes the temporary file from empty, renames it to `outputfile` (never replacing
+  // an existing file, which then stays as it was while the new content stays as ".bak") and deletes
+  // `inputfile`. Stops at the first failing step with error 06, cleaning up nothing.
+  void Filesobr(const std::string& inputfile, const std::string& outputfile);
+  // Writes every registry value of the description.
+  void RegNew();
+  // Starts regsvr32 for every library of the description.
+  void reglib();
+  // Shows the end state and enables "Готово".
+  void GetOut();
+
+ private:
+  const packformat::FileEntry& Entry() const;
+  std::string Target(const std::string& name);  // the target folder + "\" + name, read afresh
+  void SetStatus(const std::string& dist, const std::string& mest);
+  void RaiseFileBar();
+  void SetUpFile();
+  void CopyStep();
+  void FileDone();
+  int DrawInterval();
+  std::optional<std::string> FreeCopyName();
+  void Error(ErrorBox error, const std::string& name = "", const std::string& value = "");
+
+  const packformat::PackDescription& description_;
+  const std::string packFolder_;
+  fsys::FileSystem& files_;
+  RegistryWriters& registry_;
+  EngineView& view_;
+
+  std::uint8_t mode_ = kNextFile;
+  std::int16_t entryIndex_ = 2;
+  std::int16_t fileCount_;
+  std::int16_t tickInterval_ = 0;
+  float overallBase_ = 0;
+  float pro1_ = 0;
+  float pro2_ = 0;
+  // The current file: whether its name passed the check, and the name under which its packed file was
+  // copied into the target folder (nothing until the copy has been made).
+  bool plain_ = false;
+  std::optional<std::string> copyName_;
+};
+
+// The page's explanation, from the description's names (UTF-8 like the result).
+std::string CopyInfoText(const std::string& productName, const std::string& companyName);
+
+}  // namespace install

@@ -1,0 +1,52 @@
+// The module `Registry`. Win32.
+#include "install/registry.h"
+
+#include <windows.h>
+
+namespace install {
+
+namespace {
+
+void Write(std::int32_t hive, const std::string& keyPath, const std::string& valueName, const RegistryValue& value) {
+  // 0 is what the description gives for a hive name it does not know: no root key, nothing written.
+  if (hive == 0) return;
+  const HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(hive)));
+  HKEY key = nullptr;
+  if (RegCreateKeyA(root, keyPath.c_str(), &key) != ERROR_SUCCESS) return;
+  // Results are not looked at: the writers report nothing.
+  (void)RegSetValueExA(key, valueName.c_str(), 0, value.type, value.bytes.data(),
+                       static_cast<DWORD>(value.bytes.size()));
+  (void)RegCloseKey(key);
+}
+
+}  // namespace
+
+void RegWriteString(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                    const std::string& data) {
+  Write(hive, keyPath, valueName, StringValue(data));
+}
+
+void RegWriteDword(std::int32_t hive, const std::string& keyPath, const std::string& valueName, std::int32_t data) {
+  Write(hive, keyPath, valueName, DwordValue(data));
+}
+
+void RegWriteBinary(std::int32_t hive, const std::string& keyPath, const std::string& valueName, std::int32_t data) {
+  Write(hive, keyPath, valueName, BinaryValue(data));
+}
+
+void Registry::RegWriteString(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                              const std::string& data) {
+  install::RegWriteString(hive, keyPath, valueName, data);
+}
+
+void Registry::RegWriteDword(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                             std::int32_t data) {
+  install::RegWriteDword(hive, keyPath, valueName, data);
+}
+
+void Registry::RegWriteBinary(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                              std::int32_t data) {
+  install::RegWriteBinary(hive, keyPath, valueName, data);
+}
+
+}  // namespace install

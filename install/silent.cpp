@@ -1,0 +1,191 @@
+// The silent installation. Portable.
+#include "install/silent.h"
+
+#include <utility>
+
+#include "install/engine.h"
+#include "install/folderwalk.h"
+#include "install/startup.h"
+#include "packformat/description.h"
+
+namespace install {
+
+const char kSilentHelp[] =
+    "Тихая установка: install.exe с параметрами устанавливает пакет своей папки без окон.\r\n"
+    "\r\n"
+    "  install.exe [/S] [/LOG=<файл>] [/DIR=<папка> | /D=<папка>]\r\n"
+    "\r\n"
+    "  /S, /SILENT     установить без окон (так делает любой параметр)\r\n"
+    "  /DIR=<папка>    папка установки; по умолчанию C:\\Program Files\\<компания>\\<программа>\r\n"
+    "  /D=<папка>      то же; пишется последним и берёт остаток строки вместе с пробелами\r\n"
+    "  /LOG=<файл>     записать журнал установки в файл\r\n"
+    "  /?              эта справка\r\n"
+    "\r\n"
+    "Код завершения: 0 - всё установлено; 1 - установка не начата (пакет или папка установки\r\n"
+    "непригодны); 2 - неверный параметр; 16 и больше - установка завершена с ошибками, и к 16\r\n"
+    "прибавлены: 1 - файл не скопирован (ошибка 05), 2 - файл не распакован (06), 4 - недопустимое\r\n"
+    "имя в пакете (07), 8 - значение реестра не число (08).\r\n";
+
+namespace {
+
+// The largest description file the silent installation reads: far more than the loaders can search,
+// so a file the wizard would refuse as too long is refused as such here too.
+constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// The engine's page without a window: status lines and messages go to the log, the bars and the
+// timer's pacing to nowhere (the caller ticks the engine as fast as it goes).
+class SilentView : public EngineView {
+ public:
+  SilentView(SilentPlatform& platform, std::string target) : platform_(platform), target_(std::move(target)) {}
+
+  void SetDist(const std::string& text) override { Status(dist_, text); }
+  void SetMest(const std::string& text) override { Status(mest_, text); }
+  void SetPro1(float) override {}
+  void SetPro2(float) override {}
+  void SetInterval(int) override {}
+  void ShowError(const std::string& text) override {
+    platform_.Log(text);
+    // The box's number stands behind "№" ("Внимание! Ошибка №05! ...").
+    const std::string mark = "№";
+    const std::size_t at = text.find(mark);
+    if (at == std::string::npos || at + mark.size() + 2 > text.size()) return;
+    const std::string digits = text.substr(at + mark.size(), 2);
+    if (digits == "05") errors_ |= kSilentNotCopied;
+    if (digits == "06") errors_ |= kSilentNotUnpacked;
+    if (digits == "07") errors_ |= kSilentUnsafeName;
+    if (digits == "08") errors_ |= kSilentNotANumber;
+  }
+  void ShowFinished() override {}
+  void Beep() override {}
+  std::string TargetFolder() override { return target_; }
+  std::string ToText(const std::string& ansi) override { return platform_.ToText(ansi); }
+  std::string SystemFolder() override { return platform_.SystemFolder(); }
+  std::optional<std::string> Environment(const std::string& name) override { return platform_.Environment(name); }
+  void StartProcess(const std::string& program, const std::string& commandLine) override {
+    platform_.Log("Запуск: " + platform_.ToText(commandLine));
+    platform_.StartProcess(program, commandLine);
+  }
+  double Random() override { return platform_.Random(); }
+
+  int errors() const { return errors_; }
+
+ private:
+  // A status line is logged when it changes (the engine sets the same text on every tick of a file),
+  // and once when both lines are given the same text.
+  void Status(std::string& line, const std::string& text) {
+    if (text == line) return;
+    line = text;
+    if (text == logged_) return;
+    logged_ = text;
+    platform_.Log(text);
+  }
+
+  SilentPlatform& platform_;
+  std::string target_;
+  std::string dist_, mest_, logged_;
+  int errors_ = 0;
+};
+
+}  // namespace
+
+std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>& arguments, std::string& error) {
+  SilentOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto wrong = [&](const std::string& why) {
+      error = why;
+      return std::nullopt;
+    };
+    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) {
+      return wrong("неизвестный параметр «" + argument + "»");
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name = Upper(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
+    const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
+    const bool hasValue = equals != std::string::npos;
+    if ((name == "S" || name == "SILENT" || name == "?" || name == "H" || name == "HELP") &&
+        hasValue) {
+      return wrong("параметр «" + argument + "» пишется без значения");
+    }
+    if (name == "S" || name == "SILENT") continue;
+    if (name == "?" || name == "H" || name == "HELP") {
+      options.help = true;
+    } else if (name == "LOG") {
+      if (value.empty()) return wrong("параметру /LOG нужен файл: /LOG=<файл>");
+      if (options.logFile) return wrong("параметр /LOG задан второй раз");
+      options.logFile = value;
+    } else if (name == "DIR" || name == "D") {
+      if (options.targetFolder) return wrong("папка установки задана второй раз");
+      std::string folder = value;
+      // /D= takes the rest of the line, as installers have it: a folder with blanks needs no quotes.
+      if (name == "D") {
+        for (++i; i < arguments.size(); ++i) folder += " " + arguments[i];
+      }
+      if (folder.empty()) return wrong("параметру /" + name + " нужна папка: /" + name + "=<папка>");
+      options.targetFolder = folder;
+    } else {
+      return wrong("неизвестный параметр «" + argument + "»");
+    }
+  }
+  return options;
+}
+
+int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
+                  RegistryWriters& registry, SilentPlatform& platform) {
+  platform.Log("Тихая установка из пакета " + platform.ToText(packFolder));
+  FileBoxes boxes(files, packFolder, kMaxDescriptionBytes);
+  packformat::PackDescription description;
+  if (const std::optional<StartupFailure> failure = LoadDescription(boxes, description)) {
+    platform.Log(FailureMessage(*failure, platform.ToText(DescriptionPath(packFolder, failure->file))));
+    platform.Log("Установка не начата (код 1).");
+    return kSilentNotStarted;
+  }
+  platform.Log("Программа " + platform.ToText(description.ProductName) + " компании " +
+               platform.ToText(description.CompanyName));
+
+  std::string target = ProposedFolder(description);
+  if (options.targetFolder) {
+    const std::optional<std::string> ansi = platform.ToAnsi(*options.targetFolder);
+    if (!ansi) {
+      platform.Log("В имени папки «" + *options.targetFolder +
+                   "» есть знаки, которых нет в кодовой странице системы. Установка не начата (код 1).");
+      return kSilentNotStarted;
+    }
+    target = *ansi;
+    while (target.size() > 3 && target.back() == '\\') target.pop_back();
+  }
+  platform.Log("Папка установки: " + platform.ToText(target));
+  if (TargetExists(files, target)) {
+    // The wizard asks whether to go on into an existing folder; the silent installation goes on.
+    platform.Log("Возможно, данная папка уже существует! Продолжить? - OK");
+  } else {
+    (void)Fatality(files, target, platform.CurrentFolder());
+    if (!files.IsFolder(target)) {
+      platform.Log("Папку установки " + platform.ToText(target) +
+                   " не удалось создать. Установка не начата (код 1).");
+      return kSilentNotStarted;
+    }
+  }
+
+  SilentView view(platform, target);
+  InstallEngine engine(description, packFolder, files, registry, view);
+  // The engine always reaches its end: 101 ticks per file and a few more. The bound only guards
+  // against a fault that would otherwise hang an unattended installation.
+  const long bound = 102L * packformat::kTableSize + 16;
+  for (long tick = 0; engine.mode() != kFinished && tick < bound; ++tick) engine.Tick();
+
+  const int errors = view.errors();
+  const int status = errors == 0 ? kSilentDone : kSilentWithErrors | errors;
+  platform.Log(errors == 0 ? "Всё установлено (код 0)."
+                           : "Установка завершена с ошибками (код " + std::to_string(status) + ").");
+  return status;
+}
+
+}  // namespace install

@@ -1,0 +1,68 @@
+// The silent installation: install.exe started with arguments installs the pack without showing a
+// window, with the wizard's own loading, folder walk, engine, registry writers and name checks, and
+// writes every message the wizard would show into a log. Portable: the platform comes in through
+// SilentPlatform, the file system and the registry through their seams.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fsys/filesystem.h"
+#include "install/regvalue.h"
+
+namespace install {
+
+// The command line, as administrators know it from the common installers:
+//   /S or /SILENT          install without a window (any argument does; these say it plainly)
+//   /D=<folder>, /DIR=<folder>   the target folder (default: the target page's proposal); /D= takes
+//                          the rest of the command line, blanks included, so it comes last
+//   /LOG=<file>            write the log to this file (default: no log)
+//   /? /H /HELP            the help text
+struct SilentOptions {
+  std::optional<std::string> targetFolder;  // UTF-8, as given
+  std::optional<std::string> logFile;       // UTF-8, as given
+  bool help = false;
+};
+
+// The options of the arguments (UTF-8, the program's name left out), or nothing with `error` naming
+// the argument that is wrong.
+std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>& arguments, std::string& error);
+
+extern const char kSilentHelp[];
+
+// Exit statuses. Errors during the installation add their bits to kSilentWithErrors.
+constexpr int kSilentDone = 0;           // everything installed
+constexpr int kSilentNotStarted = 1;     // nothing installed: the pack or the target folder is unusable
+constexpr int kSilentWrongArgument = 2;  // a wrong or unknown argument: the help text was written
+constexpr int kSilentWithErrors = 16;    // finished, with errors of these kinds:
+constexpr int kSilentNotCopied = 1;      //   a packed file not copied (message 05)
+constexpr int kSilentNotUnpacked = 2;    //   a file not unpacked (message 06)
+constexpr int kSilentUnsafeName = 4;     //   a file or library name refused (message 07)
+constexpr int kSilentNotANumber = 8;     //   a registry value that is no number (message 08)
+
+// What the silent installation needs of the platform besides the file system and the registry.
+class SilentPlatform {
+ public:
+  virtual ~SilentPlatform() = default;
+  // One line of the log, UTF-8.
+  virtual void Log(const std::string& line) = 0;
+  // Texts between the pack's code page (ANSI) and UTF-8; nothing when a text has no ANSI form.
+  virtual std::string ToText(const std::string& ansi) = 0;
+  virtual std::optional<std::string> ToAnsi(const std::string& utf8) = 0;
+  // The process's current folder (ANSI): where the folder walk starts, as the browser's list does.
+  virtual std::string CurrentFolder() = 0;
+  // What the engine needs (see EngineView).
+  virtual std::string SystemFolder() = 0;
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  virtual void StartProcess(const std::string& program, const std::string& commandLine) = 0;
+  virtual double Random() = 0;
+};
+
+// Installs the pack in `packFolder` (ANSI, no trailing "\") as the wizard would with its licence
+// accepted and the target folder confirmed; returns the exit status.
+int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
+                  RegistryWriters& registry, SilentPlatform& platform);
+
+}  // namespace install

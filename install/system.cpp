@@ -1,0 +1,43 @@
+// What the installation engine needs of the system. Win32.
+#include "install/system.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace install {
+
+std::string SystemFolder() {
+  char folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string("C:\\Windows\\System32");
+}
+
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+  const DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::vector<char> value(size);
+  const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), size);
+  if (length == 0 || length >= size) return std::string();
+  return std::string(value.data(), length);
+}
+
+// The program is named as the application, so the system runs exactly that file and never searches for
+// it (a search would look in the installer's own folder, the pack, first). The handles are closed at
+// once: the installer neither waits for the process nor looks at its outcome.
+void StartMinimized(const std::string& program, const std::string& commandLine) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWMINIMIZED;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+}  // namespace install

@@ -1,0 +1,30 @@
+// A library for the installer's tests of library registration: its DllRegisterServer leaves a mark, the
+// file <library>.registered holding the command line of the program that called it. Win32.
+#include <windows.h>
+
+namespace {
+
+HMODULE self = nullptr;
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT __stdcall DllRegisterServer() {
+  wchar_t path[MAX_PATH + 16] = {};
+  const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return E_FAIL;
+  lstrcatW(path, L".registered");
+  const HANDLE mark = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (mark == INVALID_HANDLE_VALUE) return E_FAIL;
+  const wchar_t* line = GetCommandLineW();
+  DWORD written = 0;
+  WriteFile(mark, line, static_cast<DWORD>(lstrlenW(line) * sizeof(wchar_t)), &written, nullptr);
+  CloseHandle(mark);
+  return S_OK;
+}
+
+extern "C" __declspec(dllexport) HRESULT __stdcall DllUnregisterServer() { return S_OK; }
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) self = instance;
+  return TRUE;
+}

@@ -1,0 +1,199 @@
+// The road from author to user under Wine, driven from outside the processes as people drive them:
+// kitwright.exe started from its folder, names typed, files dropped from the "shell" (this driver),
+// registry values added; then the pack it built installed with the install.exe it copied. Also:
+// closing any window of the wizard ends it without a pack. Win32.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tempdir.h"
+#include "uidriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::wstring kCaption = L"Ordalis Install Kitwright";
+
+std::wstring ExePath(const char* built) {
+  std::wstring path = uidriver::Widen(built);
+  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;  // a Linux path: Wine's Z: is the root
+  return path;
+}
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The pack creator in a folder of its own with the installer beside it (auxrunner.exe is not part of
+// this kit), and an author's program in a folder with a Cyrillic name.
+class Road : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(kit_);
+    fs::create_directories(src_);
+    fs::copy_file(ExePath(KIT_KITWRIGHT_EXE), kit_ / L"kitwright.exe");
+    fs::copy_file(ExePath(KIT_INSTALL_EXE), kit_ / L"install.exe");
+    fs::copy_file(ExePath(KIT_INSTALL_EXE), src_ / L"redaktor.exe");  // a real program's bytes
+    std::string notes;
+    for (int i = 0; i < 200; ++i) notes += "Строка " + std::to_string(i) + " заметок\r\n";
+    Write(src_ / L"notes.chm.txt", notes);
+    Write(src_ / L"Справка.txt", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0: \xEF\xF0\xE8\xEC\xE5\xF0\r\n");
+    Write(src_ / L"licence.txt", "\xD3\xF1\xEB\xEE\xE2\xE8\xFF: \xEF\xF0\xE8\xEC\xE5\xF0.\r\n");
+    Write(src_ / L"read.me", "\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0 1.0\r\n");
+    Write(src_ / L"grid.ocx", std::string("MZ\x90\0library", 11));
+  }
+  void TearDown() override {
+    if (process_.handle() && process_.Running()) process_.Kill();
+  }
+
+  void Start() {
+    std::wstring error;
+    auto process = uidriver::Start((kit_ / L"kitwright.exe").wstring(), L"", L"", &error);
+    ASSERT_TRUE(process.has_value()) << uidriver::Narrow(error);
+    process_ = std::move(*process);
+  }
+  uidriver::Scope scope() const { return uidriver::Scope::Of(process_.pid()); }
+  // A control of the wizard's visible window (hidden steps keep their caption but never match).
+  HWND Control(const std::wstring& selector) {
+    const HWND found = uidriver::WaitControl(kCaption, uidriver::Selector::Parse(selector), 10000, scope());
+    EXPECT_NE(found, nullptr) << uidriver::Narrow(selector);
+    return found;
+  }
+  void Click(const std::wstring& selector) {
+    const uidriver::Result r = uidriver::Click(Control(selector));
+    ASSERT_TRUE(r.ok()) << uidriver::Narrow(selector) << ": " << uidriver::Narrow(r.error);
+  }
+  void Type(const std::wstring& selector, const std::wstring& text) {
+    const uidriver::Result r = uidriver::Type(Control(selector), text);
+    ASSERT_TRUE(r.ok()) << uidriver::Narrow(selector) << ": " << uidriver::Narrow(r.error);
+  }
+  void Drop(const std::vector<std::wstring>& names) {
+    std::vector<std::wstring> paths;
+    for (const std::wstring& name : names) paths.push_back((src_ / name).wstring());
+    const uidriver::Result r = uidriver::DropFiles(Control(L"ListBox#1"), paths);
+    ASSERT_TRUE(r.ok()) << uidriver::Narrow(r.error);
+  }
+  // The texts of the visible labels of the wizard's visible window, in table order.
+  std::vector<std::wstring> ShownLabels() {
+    std::vector<std::wstring> texts;
+    const HWND top = uidriver::WaitTopWindow(kCaption, 10000, scope());
+    for (const uidriver::ControlInfo& c : uidriver::DescribeControls(top)) {
+      if (c.className == L"Static" && c.visible && !c.text.empty()) texts.push_back(c.text);
+    }
+    return texts;
+  }
+  std::vector<fs::path> PacksMade() const {
+    std::vector<fs::path> packs;
+    for (const auto& entry : fs::directory_iterator(kit_)) {
+      if (entry.is_directory()) packs.push_back(entry.path());
+    }
+    return packs;
+  }
+
+  testsupport::TempDir dir_;
+  fs::path kit_ = dir_.path() / L"kit";
+  fs::path src_ = dir_.path() / L"Исходники";
+  uidriver::Process process_;
+};
+
+// The author's part of the road: what kitwright.exe shows and the pack it leaves.
+TEST_F(Road, TheAuthorBuildsAPackWithTheWizard) {
+  Start();
+  Click(L"Создать установочный пакет");
+  Type(L"Edit#1", L"Ромашка");
+  Type(L"Edit#2", L"Редактор");
+  Click(L"Продолжить");
+
+  // Several files at once, the program first, a Cyrillic name, the licence and the read-me.
+  Drop({L"redaktor.exe", L"notes.chm.txt", L"Справка.txt", L"licence.txt", L"read.me"});
+  EXPECT_NE(Control(L"Добавленные файлы: redaktor.exe, notes.chm.txt, Справка.txt, licence.txt, read.me"), nullptr);
+  Click(L"Продолжить");
+  Drop({L"grid.ocx"});
+  EXPECT_NE(Control(L"Добавленные файлы: grid.ocx"), nullptr);
+  Click(L"Продолжить");
+
+  // A value of each type under one key: the boxes keep their texts between additions.
+  Type(L"Edit#1", L"HKEY_CURRENT_USER");
+  Type(L"Edit#2", L"Software\\Ромашка\\Редактор");
+  Type(L"Edit#3", L"Path");
+  Type(L"Edit#4", L"C:\\Program Files\\Ромашка\\Редактор");
+  Click(L"Добавить ключ");
+  Click(L"DWORD");
+  Type(L"Edit#3", L"Count");
+  Type(L"Edit#4", L"5");
+  Click(L"Добавить ключ");
+  Click(L"Двоичный");
+  Type(L"Edit#3", L"Flags");
+  Type(L"Edit#4", L"-2");
+  Click(L"Добавить ключ");
+  Click(L"Продолжить");
+
+  const std::vector<fs::path> packs = PacksMade();
+  ASSERT_EQ(packs.size(), 1u);
+  const fs::path pack = packs[0];
+  EXPECT_EQ(pack.filename().wstring().rfind(L"Ромашка_Редактор_", 0), 0u) << pack.u8string();
+  EXPECT_EQ(ShownLabels(),
+            (std::vector<std::wstring>{L"Шаг 5 из 5: ", L"Ждите...", L"Создание:", L">Создана директория проекта",
+                                       L">Файлы проекта скопирваны", L">Файлы проекта упакованы",
+                                       L">Создан deploy.ini", L">Создан registry.ini", L">Создан libraries.ini",
+                                       L">Install.exe скопирован", L">Read.Me скопирован",
+                                       L">Licence.txt скопирован",
+                                       L">Auxrunner.exe не скопирован (пакет и без него рабочий)",
+                                       L">Если программа не выдала ошибки - готово",
+                                       L">Готовый проект лежит в отдельной директории:", L">" + pack.wstring(),
+                                       L">Удачного дня :)"}));
+
+  EXPECT_EQ(Bytes(pack / "deploy.ini"),
+            "\xD0\xEE\xEC\xE0\xF8\xEA\xE0`\r\n\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0`\r\nredaktor/exe`\r\nnotes/chm.txt`\r\n"
+            "\xD1\xEF\xF0\xE0\xE2\xEA\xE0/txt`\r\nlicence/txt`\r\nread/me`\r\ngrid/ocx`\r\n");
+  EXPECT_EQ(Bytes(pack / "registry.ini"),
+            "1/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0/Path/"
+            "C:\\Program Files\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0`\r\n"
+            "2/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0/Count/5`\r\n"
+            "3/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0/Flags/-2`\r\n");
+  EXPECT_EQ(Bytes(pack / "libraries.ini"), "grid.ocx`\r\n");
+  EXPECT_EQ(Bytes(pack / "install.exe"), Bytes(kit_ / "install.exe"));
+  EXPECT_EQ(Bytes(pack / "licence.txt"), Bytes(src_ / "licence.txt"));
+  EXPECT_EQ(Bytes(pack / "Read.Me"), Bytes(src_ / "read.me"));
+  std::vector<std::wstring> data;
+  for (const auto& entry : fs::directory_iterator(pack / "data")) data.push_back(entry.path().filename().wstring());
+  std::sort(data.begin(), data.end());
+  EXPECT_EQ(data, (std::vector<std::wstring>{L"grid.dat", L"licence.dat", L"notes.dat", L"read.dat",
+                                             L"redaktor.dat", L"Справка.dat"}));
+
+  // "Завершить" ends the program.
+  Click(L"Завершить");
+  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+}
+
+// Closing any window ends the program at once, and no pack is made.
+TEST_F(Road, ClosingAnyWindowEndsTheWizardWithoutAPack) {
+  for (int step = 0; step <= 4; step += 2) {
+    SCOPED_TRACE(step);
+    Start();
+    if (step >= 1) Click(L"Создать установочный пакет");
+    if (step >= 2) Click(L"Продолжить");
+    if (step >= 3) Click(L"Продолжить");
+    if (step >= 4) Click(L"Продолжить");
+    const uidriver::Result closed = uidriver::Close(uidriver::WaitTopWindow(kCaption, 10000, scope()));
+    ASSERT_TRUE(closed.ok()) << uidriver::Narrow(closed.error);
+    EXPECT_TRUE(process_.WaitExit(10000).has_value());
+  }
+  EXPECT_TRUE(PacksMade().empty());
+}
+
+}  // namespace
