@@ -1,5 +1,6 @@
 # kit_add_program(<name> SOURCES <files...> [LIBS <targets...>] [ICON <file.ico>]
-#                 LEVEL requireAdministrator|asInvoker [RESOURCES <file.rc...>] [DESCRIPTION <text>])
+#                 LEVEL requireAdministrator|asInvoker [RESOURCES <file.rc...>] [DESCRIPTION <text>]
+#                 [CONSOLE])
 # DESCRIPTION (UTF-8) is what Explorer shows of the file, in its version information: say what the
 # program does. The version is the project's.
 # One of the system's Windows GUI programs: a static WIN32 exe with its manifest (common controls 6,
@@ -9,12 +10,13 @@
 # windows in their own process. Registers the test <name>_imports, which fails when the exe imports a
 # DLL that is not a KnownDLL (such a DLL could be planted beside the exe; the window layer loads those
 # at run time from System32), and <name>_release (kit_add_release_check).
+# CONSOLE makes a console program instead (kitwright-cli), with the same resources and checks.
 # The target is named <name>, also "install", which CMake otherwise reserves.
 function(kit_add_program name)
   if(NOT WIN32)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ICON;LEVEL;DESCRIPTION" "SOURCES;LIBS;RESOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "CONSOLE" "ICON;LEVEL;DESCRIPTION" "SOURCES;LIBS;RESOURCES")
   if(NOT arg_LEVEL MATCHES "^(requireAdministrator|asInvoker|highestAvailable)$")
     message(FATAL_ERROR "kit_add_program(${name}): LEVEL must be requireAdministrator, asInvoker or highestAvailable")
   endif()
@@ -108,7 +110,11 @@ END
   set(CMAKE_WARN_DEPRECATED OFF)
   cmake_policy(PUSH)
   cmake_policy(SET CMP0037 OLD)
-  add_executable(${target} WIN32 ${arg_SOURCES})
+  set(subsystem WIN32)
+  if(arg_CONSOLE)
+    set(subsystem "")
+  endif()
+  add_executable(${target} ${subsystem} ${arg_SOURCES})
   cmake_policy(POP)
   # The resources as a library of their own: a test that runs the program's windows in its own process
   # links <name>_resources and finds the same icon, pictures and manifest.

@@ -13,12 +13,11 @@ namespace install {
 const char kSilentHelp[] =
     "Тихая установка: install.exe с параметрами устанавливает пакет своей папки без окон.\r\n"
     "\r\n"
-    "  install.exe [/S] [/SHORTCUTS] [/LOG=<файл>] [/DIR=<папка> | /D=<папка>]\r\n"
+    "  install.exe [/S] [/LOG=<файл>] [/DIR=<папка> | /D=<папка>]\r\n"
     "\r\n"
     "  /S, /SILENT     установить без окон (так делает любой параметр)\r\n"
     "  /DIR=<папка>    папка установки; по умолчанию C:\\Program Files\\<компания>\\<программа>\r\n"
     "  /D=<папка>      то же; пишется последним и берёт остаток строки вместе с пробелами\r\n"
-    "  /SHORTCUTS      создать ярлыки программы на рабочем столе и в меню \"Пуск\"\r\n"
     "  /LOG=<файл>     записать журнал установки в файл\r\n"
     "  /?              эта справка\r\n"
     "\r\n"
@@ -78,16 +77,19 @@ class SilentView : public EngineView {
   int errors() const { return errors_; }
 
  private:
-  // A status line is logged when it changes; the engine sets the same text on every tick of a file.
+  // A status line is logged when it changes (the engine sets the same text on every tick of a file),
+  // and once when both lines are given the same text.
   void Status(std::string& line, const std::string& text) {
     if (text == line) return;
     line = text;
+    if (text == logged_) return;
+    logged_ = text;
     platform_.Log(text);
   }
 
   SilentPlatform& platform_;
   std::string target_;
-  std::string dist_, mest_;
+  std::string dist_, mest_, logged_;
   int errors_ = 0;
 };
 
@@ -108,15 +110,13 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
     const std::string name = Upper(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
     const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
     const bool hasValue = equals != std::string::npos;
-    if ((name == "S" || name == "SILENT" || name == "SHORTCUTS" || name == "?" || name == "H" || name == "HELP") &&
+    if ((name == "S" || name == "SILENT" || name == "?" || name == "H" || name == "HELP") &&
         hasValue) {
       return wrong("параметр «" + argument + "» пишется без значения");
     }
     if (name == "S" || name == "SILENT") continue;
     if (name == "?" || name == "H" || name == "HELP") {
       options.help = true;
-    } else if (name == "SHORTCUTS") {
-      options.shortcuts = true;
     } else if (name == "LOG") {
       if (value.empty()) return wrong("параметру /LOG нужен файл: /LOG=<файл>");
       if (options.logFile) return wrong("параметр /LOG задан второй раз");

@@ -18,12 +18,10 @@ namespace install {
 //   /S or /SILENT          install without a window (any argument does; these say it plainly)
 //   /D=<folder>, /DIR=<folder>   the target folder (default: the target page's proposal); /D= takes
 //                          the rest of the command line, blanks included, so it comes last
-//   /SHORTCUTS             make the finish page's two shortcuts (desktop and Start menu)
 //   /LOG=<file>            write the log to this file (default: no log)
 //   /? /H /HELP            the help text
 struct SilentOptions {
   std::optional<std::string> targetFolder;  // UTF-8, as given
-  bool shortcuts = false;
   std::optional<std::string> logFile;       // UTF-8, as given
   bool help = false;
 };
@@ -63,8 +61,7 @@ class SilentPlatform {
 };
 
 // Installs the pack in `packFolder` (ANSI, no trailing "\") as the wizard would with its licence
-// accepted, the target folder confirmed and, with `shortcuts`, both shortcut boxes checked; returns
-// the exit status.
+// accepted and the target folder confirmed; returns the exit status.
 int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
                   RegistryWriters& registry, SilentPlatform& platform);
 

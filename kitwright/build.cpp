@@ -199,22 +199,25 @@ bool Builder::SecondPass() {
     } catch (const std::bad_alloc&) {
       return Stop(StopReason::TooLarge, {file.path});
     }
+    // The pack directory is new: the only file that can stand at the packed file's name is the first
+    // pass's copy of a file whose extension is dat (in any letter case: a file system that ignores
+    // case sees the same file), which gives way to the packed one. Every other copy is deleted once
+    // its packed file is written; a copy that cannot be deleted leaves a stray file in data that the
+    // installer never reads.
     const std::string target = Data(file.entry.baseName + ".dat");
-    if (!fs_.Replace(target, bytes)) return Stop(StopReason::CannotWrite, {target});
-    // Where the extension is dat (in any letter case: the file system does not tell them apart) the
-    // copy was the file just replaced by the packed one, which stays.
-    if (Folded(file.entry.extension) != "dat") {
-      // A copy that cannot be deleted leaves a stray file in data that the installer never reads.
-      (void)fs_.Remove(Data(file.copyName));
-    }
+    const bool copyIsTarget = Folded(file.entry.extension) == "dat";
+    if (copyIsTarget) (void)fs_.Remove(Data(file.copyName));
+    if (!fs_.WriteNew(target, bytes)) return Stop(StopReason::CannotWrite, {target});
+    if (!copyIsTarget) (void)fs_.Remove(Data(file.copyName));
   }
   Reach(Stage::FilesPacked);
   return true;
 }
 
 bool Builder::WriteDescription(const char* fileName, const std::string& text) {
+  // A new file of the new pack directory: nothing of anyone's is replaced.
   const std::string path = result_.packDir + "\\" + fileName;
-  if (!fs_.Replace(path, fsys::Bytes(text.begin(), text.end()))) return Stop(StopReason::CannotWrite, {path});
+  if (!fs_.WriteNew(path, fsys::Bytes(text.begin(), text.end()))) return Stop(StopReason::CannotWrite, {path});
   return true;
 }
 

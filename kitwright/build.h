@@ -123,8 +123,8 @@ constexpr int kMaxDraws = 1000;
 // Order of the work: pack directory and data folder; the first pass copies every file into data under
 // its own name (failing if that exists, result not looked at) and puts read.me and licence.txt at the
 // top level too; the second pass reads every file, encodes it with clsHuffman::EncodeByte, writes
-// data\<baseName>.dat (replacing) and deletes the copy of the first pass (kept when that copy is the
-// .dat file itself); deploy.ini, registry.ini and libraries.ini through the description writer;
+// data\<baseName>.dat (a new file, where a copy named so gives way to it) and deletes the copy of the
+// first pass; deploy.ini, registry.ini and libraries.ini through the description writer;
 // install.exe and auxrunner.exe from programFolder.
 //
 // Files whose name begins with "." are left out (no record, no copy). A path listed a second time

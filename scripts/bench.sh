@@ -14,14 +14,15 @@ payload=build/payload
 
 echo "== building (Release, native and MinGW i686)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON >/dev/null
-cmake --build build/bench -j "$jobs" --target codec_bench codec_peak_memory >/dev/null
+cmake --build build/bench -j "$jobs" --target codec_bench codec_peak_memory pack_bench >/dev/null
 cmake -S . -B build/bench-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON >/dev/null
-cmake --build build/bench-win -j "$jobs" --target codec_bench codec_peak_memory >/dev/null
+cmake --build build/bench-win -j "$jobs" --target codec_bench codec_peak_memory pack_bench >/dev/null
 
 echo "== native"
 build/bench/bench/codec_bench --payload="$payload" | tee build/bench/bench.txt
 build/bench/bench/codec_peak_memory --payload="$payload" | tee build/bench/peak-memory.txt
+build/bench/bench/pack_bench --payload="$payload" --work=build/bench-work | tee build/bench/pack.txt
 
 echo "== Windows build under Wine"
 kit_prefix "$PWD/build/bench-prefix" null
@@ -29,7 +30,9 @@ kit_wineserver_up
 status=0
 { wine build/bench-win/bench/codec_bench.exe --payload="$payload" </dev/null | tr -d '\r' | tee build/bench-win/bench.txt &&
   wine build/bench-win/bench/codec_peak_memory.exe --payload="$payload" </dev/null | tr -d '\r' |
-    tee build/bench-win/peak-memory.txt; } || status=$?
+    tee build/bench-win/peak-memory.txt &&
+  wine build/bench-win/bench/pack_bench.exe --payload="$payload" --work=build/bench-work </dev/null | tr -d '\r' |
+    tee build/bench-win/pack.txt; } || status=$?
 kit_wineserver_down
 [ "$status" = 0 ] || exit "$status"
 
@@ -72,3 +75,6 @@ awk '
 echo "peak memory, 64 MiB file, encode then decode (above the start / input + output):"
 grep 'after DecodeByte' build/bench/peak-memory.txt | sed 's/^ */  native /'
 grep 'after DecodeByte' build/bench-win/peak-memory.txt | sed 's/^ */  Wine   /'
+echo "pack build beside encoding plus copying the same files (target at most 1.3):"
+grep '^result build' build/bench/pack.txt | sed 's/^result /  native /'
+grep '^result build' build/bench-win/pack.txt | sed 's/^result /  Wine   /'

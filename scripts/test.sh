@@ -33,6 +33,6 @@ cmake --build build/fuzz -j "$jobs" --target fuzzers
 
 echo "== benchmarks (built, not timed here: see scripts/bench.sh)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON >/dev/null
-cmake --build build/bench -j "$jobs" --target codec_bench codec_bench_timing codec_peak_memory
+cmake --build build/bench -j "$jobs" --target codec_bench codec_bench_timing codec_peak_memory pack_bench install_bench
 
 echo "all tests passed"

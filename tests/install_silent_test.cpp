@@ -176,9 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilentFaults, testing::ValuesIn(kFaultCases),
 // The command line: the conventions of the common installers, and a named error for anything else.
 TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
   std::string error;
-  auto options = install::ParseSilentArguments({"/s", "-SHORTCUTS", "/Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
+  auto options = install::ParseSilentArguments({"/s", "-silent", "/Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
   ASSERT_TRUE(options.has_value()) << error;
-  EXPECT_TRUE(options->shortcuts);
   EXPECT_EQ(options->logFile, "C:\\install log.txt");
   EXPECT_EQ(options->targetFolder, "C:\\Program Files\\X");
   EXPECT_FALSE(options->help);

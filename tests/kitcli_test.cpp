@@ -400,7 +400,7 @@ const StopCase kStopCases[] = {
      kitwright::StopReason::CannotRead, {"C:\\work\\src\\writer.exe"}},
     {"CannotWrite", Args({}),
      [](MemoryHost& h) {
-       h.files.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::Replace && c.path.find("deploy") != std::string::npos; };
+       h.files.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::WriteNew && c.path.find("deploy") != std::string::npos; };
      },
      kitwright::StopReason::CannotWrite, {"C:\\work\\Acme_Writer_4471\\deploy.ini"}},
 };

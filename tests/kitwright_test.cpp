@@ -179,7 +179,7 @@ const NameCase kNameCases[] = {
     {"ADotFirstIsLeftOut", ".profile", "", {}, {}, {Stage::ReadMeMissing, Stage::LicenceMissing}},
     {"DatExtensionKeepsThePackedFile", "table.dat", "table/dat`\r\n", {"table.dat"}, {},
      {Stage::ReadMeMissing, Stage::LicenceMissing}},
-    {"DatExtensionInCapitals", "TABLE.DAT", "TABLE/DAT`\r\n", {"TABLE.DAT"}, {},
+    {"DatExtensionInCapitals", "TABLE.DAT", "TABLE/DAT`\r\n", {"TABLE.dat"}, {},
      {Stage::ReadMeMissing, Stage::LicenceMissing}},
     {"NoDotGetsAnEmptyExtension", "README", "README/`\r\n", {"README.dat"}, {},
      {Stage::ReadMeMissing, Stage::LicenceMissing}},
@@ -417,7 +417,7 @@ TEST_F(PackBuild, StopsNamingASourceThatCannotBeReadAndLeavesWhatItMade) {
 
 TEST_F(PackBuild, StopsNamingAPackFileThatCannotBeWritten) {
   Add("writer.exe");
-  fs_.failWhen = [](const MemoryFs::Call& call) { return call.op == MemoryFs::Op::Replace; };
+  fs_.failWhen = [](const MemoryFs::Call& call) { return call.op == MemoryFs::Op::WriteNew; };
   const kitwright::BuildResult result = Build();
   ASSERT_TRUE(result.stopped);
   EXPECT_EQ(result.stop.reason, StopReason::CannotWrite);

@@ -1,0 +1,149 @@
+// The silent installation of install.exe. Win32.
+#include "install/silentrun.h"
+
+#include <windows.h>
+
+#include "forms/win32/form.h"
+#include "fsys/win32/win32fs.h"
+#include "install/registry.h"
+#include "install/silent.h"
+#include "install/system.h"
+
+namespace install {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+// Lines end with CR LF in the log and on the console, whatever a message holds.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+// Writes to the standard error the installer was started with, or else to the console of the program
+// that started it; false when there is neither (started from the shell).
+bool Tell(const std::string& utf8) {
+  const std::string text = WithCrLf(utf8);
+  DWORD written = 0;
+  DWORD mode = 0;
+  HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    if (GetConsoleMode(handle, &mode)) {
+      const std::wstring wide = Wide(text);
+      return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
+    }
+    return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
+  }
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const std::wstring wide = L"\r\n" + Wide(text);
+  const bool told = WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
+  CloseHandle(handle);
+  return told;
+}
+
+// The log: a UTF-8 text file with a byte order mark (so Notepad shows the Cyrillic), written line by
+// line as the installation goes, so that it tells how far an installation came that was cut off.
+class LogFile {
+ public:
+  bool Open(const std::string& utf8Path) {
+    handle_ = CreateFileW(Wide(utf8Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle_ != INVALID_HANDLE_VALUE && Write("\xEF\xBB\xBF");
+  }
+  ~LogFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  void Line(const std::string& utf8) {
+    if (handle_ != INVALID_HANDLE_VALUE) (void)Write(WithCrLf(utf8) + "\r\n");
+  }
+
+ private:
+  bool Write(const std::string& bytes) {
+    DWORD written = 0;
+    return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE &&
+           written == bytes.size();
+  }
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+class Platform : public SilentPlatform {
+ public:
+  explicit Platform(LogFile& log) : log_(log) {}
+  void Log(const std::string& line) override { log_.Line(line); }
+  std::string ToText(const std::string& ansi) override { return forms::AnsiToUtf8(ansi); }
+  // A text the code page cannot hold does not come back unchanged.
+  std::optional<std::string> ToAnsi(const std::string& utf8) override {
+    std::string ansi = forms::Utf8ToAnsi(utf8);
+    if (forms::AnsiToUtf8(ansi) != utf8) return std::nullopt;
+    return ansi;
+  }
+  std::string CurrentFolder() override {
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+  }
+  std::string SystemFolder() override { return install::SystemFolder(); }
+  std::optional<std::string> Environment(const std::string& name) override { return EnvironmentValue(name); }
+  void StartProcess(const std::string& program, const std::string& commandLine) override {
+    StartMinimized(program, commandLine);
+  }
+  // The draw only paces the page's timer, which the silent installation does not have.
+  double Random() override { return 0.5; }
+
+ private:
+  LogFile& log_;
+};
+
+// The log file named on the line, also when another argument is wrong, so a wrong line is logged too.
+std::optional<std::string> LogArgument(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument.size() > 5 && (argument[0] == '/' || argument[0] == '-') &&
+        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, argument.c_str() + 1, 4, "LOG=", 4) == CSTR_EQUAL) {
+      return argument.substr(5);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunSilent(const std::string& packFolder, const std::vector<std::string>& arguments) {
+  std::string error;
+  const std::optional<SilentOptions> options = ParseSilentArguments(arguments, error);
+  if (!options) {
+    const std::string text = "install.exe: " + error + "\n\n" + kSilentHelp;
+    (void)Tell(text);
+    if (const std::optional<std::string> path = LogArgument(arguments)) {
+      LogFile log;
+      if (log.Open(*path)) log.Line(text);
+    }
+    return kSilentWrongArgument;
+  }
+  if (options->help) {
+    if (!Tell(kSilentHelp)) forms::MsgBox(nullptr, kSilentHelp);
+    return kSilentDone;
+  }
+  LogFile log;
+  if (options->logFile && !log.Open(*options->logFile)) {
+    (void)Tell("install.exe: не удалось создать журнал " + *options->logFile + ". Установка не начата.\n");
+    return kSilentNotStarted;
+  }
+  Platform platform(log);
+  fsys::Win32FileSystem files;
+  Registry registry;
+  return SilentInstall(*options, packFolder, files, registry, platform);
+}
+
+}  // namespace install

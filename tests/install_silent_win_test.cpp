@@ -1,0 +1,280 @@
+// The silent installation under Wine: install.exe started in a pack with arguments installs the same
+// files, registry values and registrations as the wizard's installation page does of that pack, shows
+// no window, and says in its log and exit status what went wrong. Win32.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/win32/form.h"
+#include "install/app.h"
+#include "install/messages.h"
+#include "install/silent.h"
+#include "tempdir.h"
+#include "tools/makepack/makepack.h"
+#include "uidriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t kKey[] = L"Software\\Ordalis silent test";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool WaitForFile(const fs::path& path, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code error;
+    if (fs::exists(path, error) && fs::file_size(path, error) > 0) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// The values under the test key of both roots, by root, key path and name: type and bytes.
+std::map<std::wstring, std::pair<DWORD, std::vector<unsigned char>>> Values() {
+  std::map<std::wstring, std::pair<DWORD, std::vector<unsigned char>>> values;
+  const std::function<void(HKEY, const std::wstring&, const std::wstring&)> walk =
+      [&](HKEY root, const std::wstring& rootName, const std::wstring& path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+        for (DWORD i = 0;; ++i) {
+          wchar_t name[256];
+          DWORD nameSize = 256, type = 0, size = 4096;
+          std::vector<unsigned char> data(size);
+          if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+          data.resize(size);
+          values[rootName + L"\\" + path + L"\\" + name] = {type, data};
+        }
+        std::vector<std::wstring> subkeys;
+        for (DWORD i = 0;; ++i) {
+          wchar_t name[256];
+          DWORD nameSize = 256;
+          if (RegEnumKeyExW(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+          subkeys.push_back(name);
+        }
+        RegCloseKey(key);
+        for (const std::wstring& sub : subkeys) walk(root, rootName, path + L"\\" + sub);
+      };
+  walk(HKEY_CURRENT_USER, L"HKCU", kKey);
+  walk(HKEY_LOCAL_MACHINE, L"HKLM", kKey);
+  return values;
+}
+
+void DeleteValues() {
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+}
+
+// Every file below a folder by its relative name, with its bytes.
+std::map<std::wstring, std::string> Files(const fs::path& folder) {
+  std::map<std::wstring, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    files[entry.path().wstring().substr(folder.wstring().size() + 1)] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+// Closes every message box of this process as it appears (the wizard's page shows one per error).
+void CALLBACK CloseBoxes(HWND, UINT, UINT_PTR, DWORD) {
+  for (const HWND box : uidriver::FindMessageBoxes(uidriver::Scope::Of(GetCurrentProcessId()))) {
+    (void)uidriver::Press(uidriver::ReadMessageBox(box), IDOK);
+  }
+}
+
+struct Outcome {
+  DWORD status = 0;
+  std::string err;
+  std::string log;  // without its byte order mark
+};
+
+// A pack of the pack creator's making with install.exe in it, Cyrillic names, the test library and a
+// value of each type under both roots.
+class SilentInstall : public testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path sources = dir_.path() / "src";
+    fs::create_directories(sources);
+    std::string binary;
+    for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 13 % 256);
+    const std::vector<std::pair<std::wstring, std::string>> files = {
+        {L"редактор.exe", binary}, {L"справка.chm.txt", "Справка\r\n"}, {L"testlib.dll", ReadFile(KIT_TESTLIB_DLL)}};
+    makepack::PackRequest request;
+    for (const auto& [name, bytes] : files) {
+      WriteFile(sources / name, bytes);
+      request.files.push_back((sources / name).u8string());
+    }
+    request.packDir = pack_.u8string();
+    request.company = "Ромашка";
+    request.product = "Редактор";
+    request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Ordalis silent test\\Ключ/Имя/Привет, мир",
+                             "2/HKEY_LOCAL_MACHINE/Software\\Ordalis silent test/Счёт/258",
+                             "3/HKEY_CURRENT_USER/Software\\Ordalis silent test/Флаги/-1"};
+    request.libraries = {(sources / L"testlib.dll").u8string()};
+    request.installer = fs::path(uidriver::Widen(KIT_INSTALL_EXE)).u8string();
+    const makepack::PackResult made = makepack::MakePack(request);
+    ASSERT_TRUE(made.done) << made.error;
+    DeleteValues();
+  }
+  void TearDown() override { DeleteValues(); }
+
+  // install.exe of the pack with `args`; its standard error goes to a file, and so does its log.
+  Outcome Run(const std::wstring& args) {
+    ++runs_;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const fs::path errPath = dir_.path() / (L"err" + std::to_wstring(runs_) + L".txt");
+    HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+    std::wstring line = L"\"" + (pack_ / L"install.exe").wstring() + L"\" " + args;
+    PROCESS_INFORMATION info{};
+    Outcome outcome;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir_.path().c_str(), &startup,
+                       &info)) {
+      EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+      // No window at any time: the process had none when it ended, and none is left.
+      EXPECT_TRUE(uidriver::TopWindows(uidriver::Scope::Of(info.dwProcessId)).empty());
+      GetExitCodeProcess(info.hProcess, &outcome.status);
+      CloseHandle(info.hThread);
+      CloseHandle(info.hProcess);
+    } else {
+      ADD_FAILURE() << "install.exe did not start: " << GetLastError();
+    }
+    CloseHandle(err);
+    outcome.err = ReadFile(errPath);
+    outcome.log = ReadFile(log_);
+    if (outcome.log.rfind("\xEF\xBB\xBF", 0) == 0) outcome.log.erase(0, 3);
+    return outcome;
+  }
+  std::wstring LogArgument() const { return L"\"/LOG=" + log_.wstring() + L"\""; }
+
+  testsupport::TempDir dir_;
+  fs::path pack_ = dir_.path() / L"пакет";
+  fs::path log_ = dir_.path() / L"журнал установки.txt";
+  int runs_ = 0;
+};
+
+TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
+  // The wizard's installation page, in this process, into one folder.
+  const fs::path byPage = dir_.path() / L"Страница";
+  fs::create_directories(byPage);
+  {
+    const UINT_PTR closer = SetTimer(nullptr, 0, 20, CloseBoxes);
+    install::App app(forms::Utf8ToAnsi(pack_.u8string()));
+    ASSERT_TRUE(app.Start());
+    app.inst().SetPtiiText(byPage.u8string());
+    app.GoToInstall(app.inst());
+    app.copy().timer("Timer1").SetEnabled(false);
+    for (int i = 0; i < 2000 && app.copy().mode() != install::kFinished; ++i) app.copy().Timer1_Tick();
+    KillTimer(nullptr, closer);
+    ASSERT_EQ(app.copy().mode(), install::kFinished);
+  }
+  ASSERT_TRUE(WaitForFile(byPage / L"testlib.dll.registered", 15000));
+  const auto pageValues = Values();
+  ASSERT_EQ(pageValues.size(), 3u);
+  DeleteValues();
+
+  // The silent installation into a folder with blanks that does not exist yet.
+  const fs::path silent = dir_.path() / L"Тихая установка" / L"Редактор";
+  const Outcome outcome = Run(L"/S " + LogArgument() + L" \"/DIR=" + silent.wstring() + L"\"");
+  EXPECT_EQ(outcome.status, 0u) << outcome.log;
+  EXPECT_EQ(outcome.err, "");
+  ASSERT_TRUE(WaitForFile(silent / L"testlib.dll.registered", 15000));
+  auto silentFiles = Files(silent);
+  auto pageFiles = Files(byPage);
+  // The library's registration mark holds the path it was registered at.
+  EXPECT_NE(silentFiles[L"testlib.dll.registered"], pageFiles[L"testlib.dll.registered"]);
+  silentFiles.erase(L"testlib.dll.registered");
+  pageFiles.erase(L"testlib.dll.registered");
+  EXPECT_EQ(silentFiles, pageFiles);
+  EXPECT_EQ(silentFiles.size(), 3u);
+  EXPECT_EQ(Values(), pageValues);
+  EXPECT_NE(outcome.log.find("Папка установки: " + silent.u8string() + "\r\n"), std::string::npos) << outcome.log;
+  EXPECT_NE(outcome.log.find("Запуск: \""), std::string::npos);
+  const std::string last = "Всё установлено (код 0).\r\n";
+  ASSERT_GE(outcome.log.size(), last.size());
+  EXPECT_EQ(outcome.log.substr(outcome.log.size() - last.size()), last);
+}
+
+// What the log and the exit status say of a damaged pack, a target that cannot be made and a wrong
+// argument.
+struct FaultCase {
+  const char* name;
+  std::function<void(const fs::path& pack)> damage;
+  std::wstring args;  // besides /S and the log
+  DWORD status;
+  std::vector<std::string> logged;
+};
+
+const FaultCase kFaultCases[] = {
+    {"MissingPackedFile", [](const fs::path& pack) { fs::remove(pack / L"data" / L"справка.dat"); }, L"",
+     install::kSilentWithErrors | install::kSilentNotCopied | install::kSilentNotUnpacked,
+     {install::ErrorText(install::ErrorBox::NotCopied), install::ErrorText(install::ErrorBox::NotUnpacked),
+      "Установка завершена с ошибками (код 19)."}},
+    {"DamagedPackedFile",
+     [](const fs::path& pack) {
+       const fs::path packed = pack / L"data" / L"редактор.dat";
+       std::string bytes = ReadFile(packed);
+       bytes[bytes.size() / 2] ^= 0x10;
+       WriteFile(packed, bytes);
+     },
+     L"", install::kSilentWithErrors | install::kSilentNotUnpacked,
+     {install::ErrorText(install::ErrorBox::NotUnpacked), "Установка завершена с ошибками (код 18)."}},
+    {"RefusedName",
+     [](const fs::path& pack) { WriteFile(pack / L"deploy.ini", ReadFile(pack / L"deploy.ini") + "..\\..\\evil/txt`\r\n"); },
+     L"", install::kSilentWithErrors | install::kSilentUnsafeName,
+     {install::ErrorText(install::ErrorBox::UnsafeName, "..\\..\\evil.txt"), "Установка завершена с ошибками (код 20)."}},
+    {"TargetThatCannotBeMade", nullptr, L"\"/DIR=Q:\\Нет такого диска\"", install::kSilentNotStarted,
+     {"Папку установки Q:\\Нет такого диска не удалось создать. Установка не начата (код 1)."}},
+    {"WrongArgument", nullptr, L"/QUIET", install::kSilentWrongArgument, {"install.exe: неизвестный параметр «/QUIET»"}},
+};
+
+class SilentFaults : public SilentInstall, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SilentFaults, AreLoggedAndSaidByTheExitStatus) {
+  if (GetParam().damage) GetParam().damage(pack_);
+  const fs::path target = dir_.path() / L"цель";
+  std::wstring args = L"/S " + LogArgument() + L" " + GetParam().args;
+  if (GetParam().args.find(L"/DIR") == std::wstring::npos) args += L" \"/DIR=" + target.wstring() + L"\"";
+  const Outcome outcome = Run(args);
+  EXPECT_EQ(outcome.status, GetParam().status);
+  for (const std::string& line : GetParam().logged) {
+    EXPECT_NE(outcome.log.find(line), std::string::npos) << line << "\n--- log:\n" << outcome.log;
+  }
+  if (GetParam().status == install::kSilentWrongArgument) {
+    EXPECT_NE(outcome.err.find("install.exe: неизвестный параметр «/QUIET»\r\n\r\n" + std::string(install::kSilentHelp)),
+              std::string::npos)
+        << outcome.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentFaults, testing::ValuesIn(kFaultCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SilentInstall, HelpGoesToStandardErrorAndInstallsNothing) {
+  const Outcome outcome = Run(L"/?");
+  EXPECT_EQ(outcome.status, 0u);
+  EXPECT_EQ(outcome.err, install::kSilentHelp);
+  EXPECT_FALSE(fs::exists(L"C:\\Program Files\\Ромашка"));
+}
+
+}  // namespace
