@@ -1,9 +1,10 @@
 // The silent installation and the command-line build against their floors, natively through Google
 // Benchmark, with the ratios in one run:
 //   silent install of a pack of the payload   vs  decoding its packed files in memory + plain writes
-//   kitwright-cli build of those files         vs  encoding them + copying them, with plain file calls
-// The pack holds as many payload files as a pack can (253), spread over the payload's list, one of
-// each base name. Every run writes into a fresh folder; removing it is not timed.
+//   kitwright-cli build of those files         vs  the pack build's floor (bench/packbench.h): the
+//                                                  files encoded in memory + each copied once
+// The pack holds the files the pack build's benchmark takes: the first 253 of the payload's list with
+// distinct base names. Every run writes into a fresh folder; removing it is not timed.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "install/silent.h"
 #include "kitcli/cli.h"
 #include "kitcli/system.h"
+#include "packbench.h"
 #include "packformat/description.h"
 
 namespace {
@@ -80,6 +82,8 @@ struct Scene {
   std::vector<std::pair<std::string, Bytes>> packed;  // final name, stream
   std::int64_t bytes = 0;
   int runs = 0;
+  fsys::StdFileSystem files;
+  std::unique_ptr<bench::PackBench> floor;  // the pack build's floor, and the files it takes
 
   fs::path Fresh(const char* what) { return root / (what + std::to_string(runs++)); }
 };
@@ -91,23 +95,14 @@ void MakeScene(const std::string& payload) {
   scene->root = fs::temp_directory_path() / ("kit-install-bench-" + std::to_string(getpid()));
   fs::remove_all(scene->root);
   fs::create_directories(scene->root);
-  std::ifstream list(payload + "/files.lst");
-  std::vector<std::string> names;
-  for (std::string line; std::getline(list, line);) names.push_back(line);
-  if (names.empty()) throw std::runtime_error("no payload in " + payload + " (scripts/make_payload.sh makes it)");
-  std::map<std::string, bool> bases;
-  const double step = static_cast<double>(names.size()) / packformat::kMaxFiles;
-  for (double at = 0; at < names.size() && scene->sources.size() < packformat::kMaxFiles; at += step) {
-    for (std::size_t i = static_cast<std::size_t>(at); i < names.size(); ++i) {
-      const fs::path path = fs::absolute(payload + "/files/" + names[i]);
-      const std::string base = packformat::SplitName(path.filename().string()).baseName;
-      if (bases.emplace(base, true).second) {
-        scene->sources.push_back(path);
-        scene->bytes += static_cast<std::int64_t>(fs::file_size(path));
-        break;
-      }
-    }
-  }
+  scene->floor = std::make_unique<bench::PackBench>(
+      payload, scene->root / "floor", scene->files, [](const fs::path& path) { return Seam(path); },
+      [](const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        return fs::copy_file(from, to, ec) && !ec;
+      });
+  scene->sources = scene->floor->paths();
+  scene->bytes = scene->floor->bytes();
   scene->kit = scene->root / "kit";
   fs::create_directories(scene->kit);
   WriteFile(scene->kit / "install.exe", Bytes{'M', 'Z'});
@@ -170,19 +165,13 @@ bool BuildRun(const fs::path& out) {
   return kitcli::Run(arguments, *host, stdoutText, stderrText) == kitcli::kExitDone;
 }
 
-// What the build cannot do with less: every file copied once, and read, encoded and written.
-fs::path EncodeFolder() {
-  const fs::path out = scene->Fresh("encode");
-  fs::create_directories(out / "copies");
-  return out;
+// The pack build's floor: the files, already in memory, encoded, and each copied once.
+fs::path FloorFolder() {
+  scene->floor->PrepareFloor();
+  return fs::path();
 }
-bool EncodeRun(const fs::path& out) {
-  for (const fs::path& source : scene->sources) {
-    fs::copy_file(source, out / "copies" / source.filename());
-    Bytes bytes = ReadFile(source);
-    clsHuffman().EncodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
-    WriteFile(out / (source.filename().string() + ".dat"), bytes);
-  }
+bool FloorRun(const fs::path&) {
+  scene->floor->RunFloor();
   return true;
 }
 
@@ -194,7 +183,7 @@ struct CaseFunctions {
 const CaseFunctions kCases[] = {{"silent_install", SilentFolder, SilentRun},
                                 {"decode_and_write", PlainFolder, PlainRun},
                                 {"cli_build", BuildFolder, BuildRun},
-                                {"encode_and_copy", EncodeFolder, EncodeRun}};
+                                {"encode_and_copy", FloorFolder, FloorRun}};
 
 void Timed(benchmark::State& state, const CaseFunctions& c) {
   for (auto _ : state) {
@@ -203,7 +192,7 @@ void Timed(benchmark::State& state, const CaseFunctions& c) {
     state.ResumeTiming();
     const bool done = c.run(folder);
     state.PauseTiming();
-    fs::remove_all(folder);
+    if (!folder.empty()) fs::remove_all(folder);
     state.ResumeTiming();
     if (!done) {
       state.SkipWithError("the case failed");
@@ -220,7 +209,7 @@ double Seconds(const CaseFunctions& c) {
   const auto start = std::chrono::steady_clock::now();
   if (!c.run(folder)) throw std::runtime_error(std::string(c.name) + " failed");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::remove_all(folder);
+  if (!folder.empty()) fs::remove_all(folder);
   return seconds;
 }
 
@@ -264,6 +253,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   PairedRatio("silent install / decode + write", kCases[0], kCases[1], 15, 1.3);
   PairedRatio("kitwright-cli build / encode + copy", kCases[2], kCases[3], 9, 0);
-  fs::remove_all(scene->root);
+  const fs::path root = scene->root;
+  delete scene;
+  fs::remove_all(root);
   return 0;
 }

@@ -30,6 +30,8 @@ class PackBench {
   ~PackBench();
 
   std::size_t fileCount() const { return paths_.size(); }
+  // The files taken, in pack order (the installation benchmark builds and installs the same pack).
+  const std::vector<std::filesystem::path>& paths() const { return paths_; }
   std::int64_t bytes() const { return bytes_; }
 
   // Untimed: the packs of earlier runs removed.

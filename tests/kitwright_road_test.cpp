@@ -60,25 +60,27 @@ class Road : public testing::Test {
     if (process_.handle() && process_.Running()) process_.Kill();
   }
 
-  void Start() {
+  void Start(const fs::path& exe) {
+    if (process_.handle() && process_.Running()) process_.Kill();
     std::wstring error;
-    auto process = uidriver::Start((kit_ / L"kitwright.exe").wstring(), L"", L"", &error);
+    auto process = uidriver::Start(exe.wstring(), L"", L"", &error);
     ASSERT_TRUE(process.has_value()) << uidriver::Narrow(error);
     process_ = std::move(*process);
   }
   uidriver::Scope scope() const { return uidriver::Scope::Of(process_.pid()); }
-  // A control of the wizard's visible window (hidden steps keep their caption but never match).
-  HWND Control(const std::wstring& selector) {
-    const HWND found = uidriver::WaitControl(kCaption, uidriver::Selector::Parse(selector), 10000, scope());
+  void Start() { Start(kit_ / L"kitwright.exe"); }
+  // A control of the visible window of that caption (hidden pages keep their caption but never match).
+  HWND Control(const std::wstring& selector, const std::wstring& caption = kCaption) {
+    const HWND found = uidriver::WaitControl(caption, uidriver::Selector::Parse(selector), 10000, scope());
     EXPECT_NE(found, nullptr) << uidriver::Narrow(selector);
     return found;
   }
-  void Click(const std::wstring& selector) {
-    const uidriver::Result r = uidriver::Click(Control(selector));
+  void Click(const std::wstring& selector, const std::wstring& caption = kCaption) {
+    const uidriver::Result r = uidriver::Click(Control(selector, caption));
     ASSERT_TRUE(r.ok()) << uidriver::Narrow(selector) << ": " << uidriver::Narrow(r.error);
   }
-  void Type(const std::wstring& selector, const std::wstring& text) {
-    const uidriver::Result r = uidriver::Type(Control(selector), text);
+  void Type(const std::wstring& selector, const std::wstring& text, const std::wstring& caption = kCaption) {
+    const uidriver::Result r = uidriver::Type(Control(selector, caption), text);
     ASSERT_TRUE(r.ok()) << uidriver::Narrow(selector) << ": " << uidriver::Narrow(r.error);
   }
   void Drop(const std::vector<std::wstring>& names) {
@@ -110,8 +112,9 @@ class Road : public testing::Test {
   uidriver::Process process_;
 };
 
-// The author's part of the road: what kitwright.exe shows and the pack it leaves.
-TEST_F(Road, TheAuthorBuildsAPackWithTheWizard) {
+// The whole road: what kitwright.exe shows and the pack it leaves, then that pack installed by the
+// install.exe kitwright copied into it.
+TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
   Start();
   Click(L"Создать установочный пакет");
   Type(L"Edit#1", L"Ромашка");
@@ -128,7 +131,7 @@ TEST_F(Road, TheAuthorBuildsAPackWithTheWizard) {
 
   // A value of each type under one key: the boxes keep their texts between additions.
   Type(L"Edit#1", L"HKEY_CURRENT_USER");
-  Type(L"Edit#2", L"Software\\Ромашка\\Редактор");
+  Type(L"Edit#2", L"Software\\Ромашка\\Дорога");
   Type(L"Edit#3", L"Path");
   Type(L"Edit#4", L"C:\\Program Files\\Ромашка\\Редактор");
   Click(L"Добавить ключ");
@@ -161,10 +164,10 @@ TEST_F(Road, TheAuthorBuildsAPackWithTheWizard) {
             "\xD0\xEE\xEC\xE0\xF8\xEA\xE0`\r\n\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0`\r\nredaktor/exe`\r\nnotes/chm.txt`\r\n"
             "\xD1\xEF\xF0\xE0\xE2\xEA\xE0/txt`\r\nlicence/txt`\r\nread/me`\r\ngrid/ocx`\r\n");
   EXPECT_EQ(Bytes(pack / "registry.ini"),
-            "1/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0/Path/"
+            "1/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xC4\xEE\xF0\xEE\xE3\xE0/Path/"
             "C:\\Program Files\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0`\r\n"
-            "2/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0/Count/5`\r\n"
-            "3/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0/Flags/-2`\r\n");
+            "2/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xC4\xEE\xF0\xEE\xE3\xE0/Count/5`\r\n"
+            "3/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xC4\xEE\xF0\xEE\xE3\xE0/Flags/-2`\r\n");
   EXPECT_EQ(Bytes(pack / "libraries.ini"), "grid.ocx`\r\n");
   EXPECT_EQ(Bytes(pack / "install.exe"), Bytes(kit_ / "install.exe"));
   EXPECT_EQ(Bytes(pack / "licence.txt"), Bytes(src_ / "licence.txt"));
@@ -178,6 +181,57 @@ TEST_F(Road, TheAuthorBuildsAPackWithTheWizard) {
   // "Завершить" ends the program.
   Click(L"Завершить");
   EXPECT_TRUE(process_.WaitExit(10000).has_value());
+
+  // The user's part: the pack's own install.exe, started in the pack, through its pages, into a folder
+  // of the user's that the user types.
+  const std::wstring installer = L"Ordalis";
+  const fs::path target = dir_.path() / L"Программы" / L"Редактор";
+  fs::create_directories(target);
+  Start(pack / L"install.exe");
+  Click(L"Далее >", installer);
+  Click(L"Я принимаю Лицензионное Соглашение", installer);
+  Click(L"Далее >", installer);
+  ASSERT_NE(Control(L"Обзор", installer), nullptr);
+  EXPECT_EQ(uidriver::Text(Control(L"Edit#1", installer)), L"C:\\Program Files\\Ромашка\\Редактор");
+  Type(L"Edit#1", target.wstring(), installer);
+  Click(L"Далее >", installer);
+  // The installation page works through the files on its timer and then offers "Готово"; a message
+  // box on the way is a failure of the installation.
+  HWND done = nullptr;
+  for (int i = 0; i < 600 && done == nullptr; ++i) {
+    const std::vector<HWND> boxes = uidriver::FindMessageBoxes(scope());
+    ASSERT_TRUE(boxes.empty()) << uidriver::Narrow(uidriver::ReadMessageBox(boxes.front()).text);
+    const HWND found = uidriver::FindControl(installer, uidriver::Selector::Parse(L"Готово"), scope());
+    if (found != nullptr && uidriver::Enabled(found)) done = found;
+    if (done == nullptr) Sleep(50);
+  }
+  ASSERT_NE(done, nullptr) << "the installation did not finish";
+
+  // Every file as the author dropped it, under its own name.
+  for (const wchar_t* name : {L"redaktor.exe", L"notes.chm.txt", L"Справка.txt", L"licence.txt", L"read.me", L"grid.ocx"}) {
+    EXPECT_EQ(Bytes(target / name), Bytes(src_ / name)) << uidriver::Narrow(name);
+  }
+  // The registry values, of their three types.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Ромашка\\Дорога", 0, KEY_READ, &key), ERROR_SUCCESS);
+  wchar_t path[260] = {};
+  DWORD type = 0;
+  DWORD size = sizeof path;
+  EXPECT_EQ(RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(path), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_STREQ(path, L"C:\\Program Files\\Ромашка\\Редактор");
+  DWORD count = 0;
+  size = sizeof count;
+  EXPECT_EQ(RegQueryValueExW(key, L"Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(count, 5u);
+  unsigned char flags[8] = {};
+  size = sizeof flags;
+  EXPECT_EQ(RegQueryValueExW(key, L"Flags", nullptr, &type, flags, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(flags), size), std::string("\xFE\xFF\xFF\xFF", 4));
+  RegCloseKey(key);
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Ромашка\\Дорога");
 }
 
 // Closing any window ends the program at once, and no pack is made.
