@@ -1,7 +1,7 @@
 #!/bin/sh
-# Draws the programs' artwork with ImageMagick: the installer's side picture and the three program
-# icons. Everything is drawn here from plain shapes; the results are committed, so a build needs no
-# ImageMagick. Run again after changing a design: sh art/make-art.sh
+# Draws the programs' artwork with ImageMagick: the installer's side picture, the three program
+# icons and the icon of the installer's folder browser. Everything is drawn here from plain shapes;
+# the results are committed, so a build needs no ImageMagick. Run again after changing a design: sh art/make-art.sh
 set -eu
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -55,6 +55,14 @@ convert -size 256x256 xc:none \
   -draw 'polygon 252,106 208,106 208,72 160,128 208,184 208,150 252,150' \
   "$tmp/squeezer.png"
 
-for name in install kitwright squeezer; do
+# The installer's folder browser: a yellow folder under a magnifying glass.
+convert -size 256x256 xc:none \
+  -stroke '#5a3d05' -strokewidth 7 -fill '#e8b441' -draw 'polygon 16,60 96,60 116,84 216,84 216,208 16,208' \
+  -fill '#f6cf6a' -draw 'polygon 16,108 216,108 216,208 16,208' \
+  -stroke '#17385e' -strokewidth 14 -draw 'line 196,196 238,238' \
+  -strokewidth 9 -fill 'rgba(220,235,250,0.85)' -draw 'circle 164,164 164,116' \
+  "$tmp/browse.png"
+
+for name in install kitwright squeezer browse; do
   convert "$tmp/$name.png" -filter Lanczos -define icon:auto-resize=48,32,16 "$name.ico"
 done

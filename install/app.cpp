@@ -5,7 +5,9 @@
 
 namespace install {
 
-App::App(std::string folder) : folder_(std::move(folder)), mainfrm_(*this), cont_(*this), inst_(*this), copy_(*this) {}
+App::App(std::string folder)
+    : folder_(std::move(folder)), mainfrm_(*this), cont_(*this), inst_(*this), frmOptionDir_(*this), varn_(*this),
+      copy_(*this) {}
 
 bool App::Start() {
   mainfrm_.Create();

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "forms/win32/form.h"
+#include "fsys/win32/win32fs.h"
 #include "install/cont.h"
 #include "install/copy.h"
+#include "install/frmoptiondir.h"
 #include "install/inst.h"
 #include "install/mainfrm.h"
+#include "install/varn.h"
 
 namespace install {
 
@@ -23,7 +26,11 @@ class App {
   Mainfrm& mainfrm() { return mainfrm_; }
   Cont& cont() { return cont_; }
   Inst& inst() { return inst_; }
+  FrmOptionDir& frmOptionDir() { return frmOptionDir_; }
+  Varn& varn() { return varn_; }
   Copy& copy() { return copy_; }
+  // The file operations of the pages.
+  fsys::FileSystem& files() { return files_; }
 
   // Loads the welcome page, and with it the description, and shows it. When a description file cannot
   // be loaded the page is not shown: a message box names the file and the result is false.
@@ -45,9 +52,12 @@ class App {
 
  private:
   std::string folder_;
+  fsys::Win32FileSystem files_;
   Mainfrm mainfrm_;
   Cont cont_;
   Inst inst_;
+  FrmOptionDir frmOptionDir_;
+  Varn varn_;
   Copy copy_;
 };
 

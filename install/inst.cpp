@@ -36,6 +36,7 @@ const PageSpec& Page() {
 const forms::FormSpec& InstSpec() { return Page().form(); }
 
 Inst::Inst(App& app) : forms::Form(InstSpec()), app_(app) {
+  OnClick("Command1", [this] { Command1_Click(); });
   OnClick("nextb", [this] { nextb_Click(); });
   OnClick(kBack, [this] { back_Click(); });
   OnClick(kExit, [this] { exit_Click(); });
@@ -51,7 +52,28 @@ std::string Inst::ptiiText() { return textBox("ptii").Text(); }
 
 void Inst::SetPtiiText(const std::string& text) { textBox("ptii").SetText(text); }
 
-void Inst::nextb_Click() { app_.GoToInstall(*this); }
+void Inst::Command1_Click() { app_.frmOptionDir().ShowModal(*this); }
+
+// An existing folder is the confirmation's to decide; any other is created level by level and the
+// installation follows, unless a confirmation asked earlier is still on screen: it keeps the decision.
+// The browser's list follows the test and the walk, so that the browser opens where they left it.
+void Inst::nextb_Click() {
+  fsys::FileSystem& files = app_.files();
+  FrmOptionDir& browser = app_.frmOptionDir();
+  const std::string target = forms::Utf8ToAnsi(ptiiText());
+  if (TargetExists(files, target)) {
+    if (browser.Created()) (void)browser.dirList("DirS").SetPath(ptiiText());
+    app_.varn().Show(*this);
+    return;
+  }
+  // The walk starts where the browser's list stands: the process's current folder for a list not made
+  // yet, which is where a new list starts.
+  const std::string start = browser.Created() ? browser.dirList("DirS").Path() : forms::CurrentFolder();
+  const std::string end = Fatality(files, target, forms::Utf8ToAnsi(start));
+  if (browser.Created()) (void)browser.dirList("DirS").SetPath(forms::AnsiToUtf8(end));
+  if (app_.varn().Visible()) return;
+  app_.GoToInstall(*this);
+}
 
 void Inst::back_Click() { app_.GoTo(*this, app_.cont()); }
 

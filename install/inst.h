@@ -22,9 +22,10 @@ class Inst : public forms::Form {
   std::string ptiiText();
   void SetPtiiText(const std::string& text);
 
-  void nextb_Click();  // existence test, then the confirmation or the walk
-  void back_Click();   // back to the licence page
-  void exit_Click();   // ends the installer
+  void Command1_Click();  // "Обзор": the folder browser, modal
+  void nextb_Click();     // existence test, then the confirmation or the walk
+  void back_Click();      // back to the licence page
+  void exit_Click();      // ends the installer
 
  protected:
   void Load() override;

@@ -8,7 +8,8 @@ export LC_ALL=ru_RU.UTF-8
 export WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 
-# kit_prefix <folder> <null|x>: makes the prefix once, then only exports it.
+# kit_prefix <folder> <null|x>: makes the prefix once, then only exports it (and, for a null prefix, maps
+# the test drives).
 kit_prefix() {
   export WINEPREFIX="$1"
   if [ ! -f "$WINEPREFIX/.kit-ready" ]; then
@@ -25,6 +26,15 @@ kit_prefix() {
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     wineserver -w
     touch "$WINEPREFIX/.kit-ready"
+  fi
+  if [ "$2" = null ]; then
+    # Two more drives for the installer's target folder tests: R: on a scratch folder, and S: on a
+    # file, which Wine shows as a drive without its medium. Wine learns its drives when its services
+    # start, so these links are made before any wineserver of the run.
+    mkdir -p "$WINEPREFIX/drive_r"
+    : > "$WINEPREFIX/drive_s"
+    ln -sfn ../drive_r "$WINEPREFIX/dosdevices/r:"
+    ln -sfn ../drive_s "$WINEPREFIX/dosdevices/s:"
   fi
 }
 

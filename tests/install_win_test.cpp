@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -347,6 +350,292 @@ TEST(TargetPage, GoesBackToTheLicenceAndKeepsTheEditedFolder) {
   EXPECT_TRUE(OnScreen(inst));
   EXPECT_EQ(inst.control("ptii").hwnd(), ptii);
   EXPECT_EQ(TextOf(inst, "ptii"), L"D:\\Игры");
+}
+
+// ---- The folder browser, the confirmation and the walk ------------------------------------------------
+
+// Runs `body` from inside the modal loop that the next step opens (the browser, the input box, a
+// message box), as a user acts while it is on screen: once the window `ready` looks for is there.
+struct ModalStep {
+  std::function<bool()> ready;
+  std::function<void()> body;
+};
+std::vector<ModalStep> modalSteps;
+void CALLBACK RunModalStep(HWND, UINT, UINT_PTR id, DWORD) {
+  if (modalSteps.empty()) {
+    KillTimer(nullptr, id);
+    return;
+  }
+  // The latest step belongs to the innermost loop.
+  const ModalStep step = modalSteps.back();
+  if (!step.ready()) return;
+  KillTimer(nullptr, id);
+  modalSteps.pop_back();
+  step.body();
+}
+void DuringModal(std::function<bool()> ready, std::function<void()> body) {
+  modalSteps.push_back({std::move(ready), std::move(body)});
+  SetTimer(nullptr, 0, 10, RunModalStep);
+}
+
+// A visible top-level window of this thread with this class and caption, other than `besides`.
+HWND OwnWindow(const wchar_t* cls, const wchar_t* caption, HWND besides = nullptr) {
+  for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::Of(GetCurrentProcessId()))) {
+    if (w.visible && w.hwnd != besides && w.className == cls && w.caption == caption &&
+        GetWindowThreadProcessId(w.hwnd, nullptr) == GetCurrentThreadId()) {
+      return w.hwnd;
+    }
+  }
+  return nullptr;
+}
+
+// The message box open on this thread, as the user reads it.
+std::optional<uidriver::MessageBoxInfo> OwnMessageBox() {
+  const auto boxes = uidriver::FindMessageBoxes(uidriver::Scope::Of(GetCurrentProcessId()));
+  if (boxes.empty()) return std::nullopt;
+  return uidriver::ReadMessageBox(boxes.front());
+}
+
+// The drives the test prefix maps (scripts/wine-env.sh): R: on a scratch folder, S: on a file, which
+// Wine shows as a drive without its medium.
+const char kDriveR[] = "R:\\";
+const char kDriveS[] = "S:\\";
+
+class TargetFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(app_.Start());
+    Click(app_.mainfrm(), "next");
+    Click(app_.cont(), "Option1");
+    Click(app_.cont(), "nextb");
+    ASSERT_TRUE(OnScreen(inst()));
+  }
+  install::Inst& inst() { return app_.inst(); }
+  install::FrmOptionDir& browser() { return app_.frmOptionDir(); }
+  install::Varn& varn() { return app_.varn(); }
+  // A folder of the test's own, UTF-8 as the page's boxes hold it.
+  std::string Folder(const std::wstring& relative = L"") const {
+    return uidriver::Narrow((relative.empty() ? scratch_.path() : scratch_.path() / relative).wstring());
+  }
+  void SetTarget(const std::string& utf8) { inst().SetPtiiText(utf8); }
+
+  const std::function<bool()> browserOpen = [this] { return OnScreen(browser()); };
+  const std::function<bool()> inputBoxOpen = [this] {
+    return OwnWindow(L"forms.Form", L"Обзор", browser().hwnd()) != nullptr;
+  };
+
+  testsupport::TempDir scratch_;
+  Pack pack_;
+  install::App app_{pack_.folder()};
+};
+
+// The close box of a window of this thread. (uidriver::Close presses it as the mouse does, which from
+// the window's own thread would wait for the release forever.)
+void CloseBox(forms::Form& form) { SendMessageW(form.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool IsFolder(const std::string& utf8) {
+  const DWORD attributes = GetFileAttributesW(uidriver::Widen(utf8).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A new target is created level by level, Cyrillic names included, on drive C: and on a second drive,
+// "Program Files" is never made where it is missing, and the installation page follows.
+struct NewTargetCase {
+  const char* name;
+  bool onR;            // on drive R:, else in the test's scratch folder
+  std::string target;  // below that root
+  std::vector<std::string> made;
+  std::vector<std::string> notMade;
+};
+const NewTargetCase kNewTargetCases[] = {
+    {"ThreeLevelsWithADoubledAndATrailingBackslash", false, "A\\\\Б\\В\\", {"A", "A\\Б", "A\\Б\\В"}, {}},
+    {"OneLevelOnASecondDrive", true, "Игры", {"Игры"}, {}},
+    {"ProgramFilesMissingOnTheSecondDrive", true, "Program Files\\Ромашка\\Редактор",
+     {"Ромашка", "Ромашка\\Редактор"}, {"Program Files"}},
+};
+
+class NewTarget : public TargetFolder, public testing::WithParamInterface<NewTargetCase> {
+ protected:
+  std::string Root() const { return GetParam().onR ? std::string(kDriveR) : Folder() + "\\"; }
+  void Clean() const {
+    if (!GetParam().onR) return;
+    for (const std::string& level : GetParam().made) std::filesystem::remove_all(uidriver::Widen(Root() + level));
+  }
+};
+
+TEST_P(NewTarget, IsCreatedLevelByLevelBeforeTheInstallation) {
+  const NewTargetCase& c = GetParam();
+  ASSERT_TRUE(IsFolder(kDriveR)) << "the test prefix maps no drive R:";
+  Clean();
+  SetTarget(Root() + c.target);
+  Click(inst(), "nextb");
+  for (const std::string& folder : c.made) EXPECT_TRUE(IsFolder(Root() + folder)) << folder;
+  for (const std::string& folder : c.notMade) EXPECT_FALSE(IsFolder(Root() + folder)) << folder;
+  EXPECT_FALSE(varn().Created());
+  EXPECT_TRUE(OnScreen(app_.copy()));
+  EXPECT_FALSE(OnScreen(inst()));
+  // The target stays as typed: the installation uses it, not where the walk ended.
+  EXPECT_EQ(inst().ptiiText(), Root() + c.target);
+  Clean();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewTarget, testing::ValuesIn(kNewTargetCases),
+                         [](const testing::TestParamInfo<NewTargetCase>& info) { return info.param.name; });
+
+// An existing target asks, modeless, with the welcome page's icon; "Отмена" and the close box return to
+// the page, and a second "Далее >" while the question is open leaves the decision to it.
+TEST_F(TargetFolder, AnExistingTargetIsConfirmedFirst) {
+  SetTarget(Folder());
+  Click(inst(), "nextb");
+  ASSERT_TRUE(OnScreen(varn()));
+  EXPECT_EQ(uidriver::Text(varn().hwnd()), L"Внимание!");
+  EXPECT_EQ(TextOf(varn(), "LI"), L"Возможно, данная папка уже существует!");
+  EXPECT_EQ(TextOf(varn(), "Label1"), L" Продолжить?");
+  EXPECT_EQ(GetWindow(varn().hwnd(), GW_OWNER), inst().hwnd());
+  EXPECT_EQ(GetWindowLongW(varn().hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+  const LRESULT icon = SendMessageW(app_.mainfrm().hwnd(), WM_GETICON, ICON_BIG, 0);
+  EXPECT_NE(icon, 0);
+  EXPECT_EQ(SendMessageW(varn().hwnd(), WM_GETICON, ICON_BIG, 0), icon);
+  // Modeless: the page still takes clicks.
+  EXPECT_TRUE(IsWindowEnabled(inst().hwnd()));
+
+  // A second "Далее >" with a folder that is not there: the walk creates it, the question stays and
+  // keeps the decision.
+  SetTarget(Folder(L"новая"));
+  Click(inst(), "nextb");
+  EXPECT_TRUE(IsFolder(Folder(L"новая")));
+  EXPECT_TRUE(OnScreen(varn()));
+  EXPECT_TRUE(OnScreen(inst()));
+
+  Click(varn(), "CancelButton");
+  EXPECT_FALSE(varn().Created());
+  EXPECT_TRUE(OnScreen(inst()));
+
+  Click(inst(), "nextb");
+  ASSERT_TRUE(OnScreen(varn()));
+  CloseBox(varn());
+  EXPECT_FALSE(varn().Created());
+  EXPECT_TRUE(OnScreen(inst()));
+}
+
+TEST_F(TargetFolder, ConfirmationOkUsesTheFolderAsItIs) {
+  std::filesystem::create_directory(scratch_.path() / L"есть");
+  SetTarget(Folder(L"есть"));
+  Click(inst(), "nextb");
+  ASSERT_TRUE(OnScreen(varn()));
+  Click(varn(), "OKButton");
+  EXPECT_FALSE(varn().Created());
+  EXPECT_TRUE(OnScreen(app_.copy()));
+  EXPECT_FALSE(OnScreen(inst()));
+  EXPECT_EQ(inst().ptiiText(), Folder(L"есть"));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.path() / L"есть"));
+}
+
+// A first browser over a target that does not exist: the process's current folder and "Путь", which
+// "OK" puts into ptii as it stands; the dialog is then hidden, not discarded.
+TEST_F(TargetFolder, BrowserOverAMissingTargetStartsAtTheCurrentFolder) {
+  SetTarget(Folder(L"нет\\такой"));
+  bool seen = false;
+  DuringModal(browserOpen, [&] {
+    seen = true;
+    EXPECT_TRUE(OnScreen(browser()));
+    EXPECT_FALSE(IsWindowEnabled(inst().hwnd()));  // modal
+    EXPECT_EQ(uidriver::Text(browser().hwnd()), L"Обзор");
+    EXPECT_EQ(TextOf(browser(), "patho"), L"Путь");
+    EXPECT_EQ(browser().dirList("DirS").Path(), forms::CurrentFolder());
+    Click(browser(), "OK");
+  });
+  Click(inst(), "Command1");
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(inst().ptiiText(), "Путь");
+  EXPECT_TRUE(browser().Created());
+  EXPECT_FALSE(OnScreen(browser()));
+  EXPECT_TRUE(IsWindowEnabled(inst().hwnd()));
+}
+
+// Browsing: the list opens at the target, follows a typed path, makes a new folder, and "OK" hands the
+// path over; the hidden dialog keeps its state; "Отмена" and the close box discard it.
+TEST_F(TargetFolder, BrowserPicksMakesAndKeepsFolders) {
+  std::filesystem::create_directories(scratch_.path() / L"Проекты" / L"Старый");
+  SetTarget(Folder());
+  DuringModal(browserOpen, [&] {
+    forms::DirList& list = browser().dirList("DirS");
+    EXPECT_EQ(list.Path(), Folder());
+    EXPECT_EQ(TextOf(browser(), "patho"), uidriver::Widen(Folder()));
+    EXPECT_EQ(browser().driveList("DriveDir").Drive(), std::string(1, static_cast<char>(std::tolower(Folder()[0]))) + ":");
+    // Typing: text that names no folder is passed over, a folder moves the list.
+    const HWND patho = browser().control("patho").hwnd();
+    ASSERT_TRUE(uidriver::Type(patho, uidriver::Widen(Folder(L"Проек"))).ok());
+    EXPECT_EQ(list.Path(), Folder());
+    ASSERT_TRUE(uidriver::Type(patho, uidriver::Widen(Folder(L"Проекты"))).ok());
+    EXPECT_EQ(list.Path(), Folder(L"Проекты"));
+    // "Новая папка", cancelled: nothing made, the list stays.
+    DuringModal(inputBoxOpen, [&] {
+      const HWND input = OwnWindow(L"forms.Form", L"Обзор", browser().hwnd());
+      ASSERT_TRUE(uidriver::Click(uidriver::FindControl(input, uidriver::Selector::Parse(L"Отмена"))).ok());
+    });
+    Click(browser(), "newf");
+    EXPECT_EQ(list.Path(), Folder(L"Проекты"));
+    // Then a name: made and entered.
+    DuringModal(inputBoxOpen, [&] {
+      const HWND input = OwnWindow(L"forms.Form", L"Обзор", browser().hwnd());
+      EXPECT_NE(uidriver::FindControl(input, uidriver::Selector::Parse(L"Введите имя папки")), nullptr);
+      ASSERT_TRUE(uidriver::SetText(FindWindowExW(input, nullptr, L"Edit", nullptr), L"Новый").ok());
+      ASSERT_TRUE(uidriver::Click(uidriver::FindControl(input, uidriver::Selector::Parse(L"OK"))).ok());
+    });
+    Click(browser(), "newf");
+    EXPECT_EQ(list.Path(), Folder(L"Проекты\\Новый"));
+    EXPECT_EQ(TextOf(browser(), "patho"), uidriver::Widen(Folder(L"Проекты\\Новый")));
+    Click(browser(), "OK");
+  });
+  Click(inst(), "Command1");
+  EXPECT_TRUE(IsFolder(Folder(L"Проекты\\Новый")));
+  EXPECT_EQ(inst().ptiiText(), Folder(L"Проекты\\Новый"));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.path() / L"Проекты" / L"Новый"));
+
+  // Shown again: the same window where it was left. "Отмена" discards it and ptii stays.
+  const HWND window = browser().hwnd();
+  SetTarget(Folder(L"Проекты\\Старый"));
+  DuringModal(browserOpen, [&] {
+    EXPECT_EQ(browser().hwnd(), window);
+    EXPECT_EQ(browser().dirList("DirS").Path(), Folder(L"Проекты\\Новый"));
+    Click(browser(), "ExitCmd");
+  });
+  Click(inst(), "Command1");
+  EXPECT_FALSE(browser().Created());
+  EXPECT_EQ(inst().ptiiText(), Folder(L"Проекты\\Старый"));
+
+  // A new one opens at the target; its close box discards it too, and the installer goes on.
+  DuringModal(browserOpen, [&] {
+    EXPECT_EQ(browser().dirList("DirS").Path(), Folder(L"Проекты\\Старый"));
+    CloseBox(browser());
+  });
+  Click(inst(), "Command1");
+  EXPECT_FALSE(browser().Created());
+  EXPECT_TRUE(OnScreen(inst()));
+  EXPECT_EQ(inst().ptiiText(), Folder(L"Проекты\\Старый"));
+}
+
+// A drive that cannot be read: the message, then the drive list and the folder list back on C:.
+TEST_F(TargetFolder, BrowserRefusesADriveWithoutItsMedium) {
+  SetTarget(Folder());
+  std::wstring message;
+  DuringModal(browserOpen, [&] {
+    forms::DriveList& drives = browser().driveList("DriveDir");
+    const HWND combo = drives.hwnd();
+    DuringModal([] { return OwnMessageBox().has_value(); }, [&] {
+      const auto box = OwnMessageBox();
+      ASSERT_TRUE(box.has_value());
+      message = box->text;
+      EXPECT_TRUE(uidriver::Press(*box, L"OK").ok());
+    });
+    ASSERT_TRUE(uidriver::Select(combo, L"s:").ok()) << "the test prefix maps no drive S:";
+    EXPECT_EQ(drives.Drive(), "c:");
+    EXPECT_EQ(browser().dirList("DirS").Path().substr(0, 2), "C:");
+    Click(browser(), "ExitCmd");
+  });
+  Click(inst(), "Command1");
+  EXPECT_EQ(message, L"Данный диск недоступен");
 }
 
 // RTF is shown formatted, plain text as it is (its braces included), Cyrillic of code page 1251

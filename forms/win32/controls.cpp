@@ -105,6 +105,11 @@ void TextBox::SetText(const std::string& text) {
   ImplOf(form_).Run(*slot, &Handlers::change);
 }
 
+void TextBox::SetSelection(int start, int length) {
+  const int end = length < 0 ? -1 : start + length;
+  SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+}
+
 void CommandButton::Click() {
   if (!IsWindowEnabled(hwnd_)) return;
   if (const Slot* slot = SlotOfWindow(hwnd_)) ImplOf(form_).Run(*slot, &Handlers::click);

@@ -16,7 +16,7 @@ namespace forms {
 
 namespace {
 
-std::wstring CurrentFolder() {
+std::wstring CurrentFolderW() {
   const DWORD length = GetCurrentDirectoryW(0, nullptr);
   std::wstring path(length, L'\0');
   const DWORD got = GetCurrentDirectoryW(length, path.data());
@@ -70,6 +70,8 @@ std::vector<std::wstring> SubFolders(const std::wstring& path) {
 
 }  // namespace
 
+std::string CurrentFolder() { return Narrow(CurrentFolderW()); }
+
 // ---- DriveList ----------------------------------------------------------------------------------------
 
 DriveList::DriveList(Form& form, const ControlSpec& spec, HWND hwnd) : Control(form, spec, hwnd) {
@@ -79,7 +81,7 @@ DriveList::DriveList(Form& form, const ControlSpec& spec, HWND hwnd) : Control(f
     const wchar_t item[] = {static_cast<wchar_t>(std::towlower(drive[0])), L':', L'\0'};
     SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   }
-  const std::wstring current = CurrentFolder();
+  const std::wstring current = CurrentFolderW();
   if (current.size() >= 2 && current[1] == L':') {
     const wchar_t item[] = {static_cast<wchar_t>(std::towlower(current[0])), L':', L'\0'};
     SendMessageW(hwnd_, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(item));
@@ -110,7 +112,7 @@ bool DriveList::SetDrive(const std::string& drive) {
 // ---- DirList ------------------------------------------------------------------------------------------
 
 DirList::DirList(Form& form, const ControlSpec& spec, HWND hwnd) : Control(form, spec, hwnd) {
-  std::wstring start = Normalise(CurrentFolder());
+  std::wstring start = Normalise(CurrentFolderW());
   if (start.empty() || !IsFolder(start)) start = L"C:\\";
   path_ = Narrow(start);
   Fill();

@@ -206,6 +206,14 @@ void Form::Unload() {
   DestroyWindow(hwnd_);
 }
 
+void Form::SetIconFrom(const Form& other) {
+  if (hwnd_ == nullptr || !other.Created()) return;
+  for (const WPARAM size : {ICON_BIG, ICON_SMALL}) {
+    const LRESULT icon = SendMessageW(other.hwnd(), WM_GETICON, size, 0);
+    SendMessageW(hwnd_, WM_SETICON, size, icon);
+  }
+}
+
 int Form::Left() const {
   RECT rc;
   return hwnd_ != nullptr && GetWindowRect(hwnd_, &rc) ? PixelsToTwipsX(rc.left) : 0;

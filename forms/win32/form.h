@@ -57,6 +57,9 @@ class TextBox : public Control {
  public:
   using Control::Control;
   void SetText(const std::string& text) override;
+  // Selects `length` characters from `start` (UTF-16 positions; -1 as length: to the end); with a
+  // length of 0 it only places the caret.
+  void SetSelection(int start, int length);
 };
 
 class CommandButton : public Control {
@@ -213,6 +216,9 @@ class Form {
   void Hide();
   // Destroys the window; the next Show creates it afresh and runs Load again.
   void Unload();
+  // Takes the icons of `other`'s window (both sizes) as this window's own; nothing while either is not
+  // created.
+  void SetIconFrom(const Form& other);
 
   // Outer position of the window on the screen, in twips; 0 and nothing while it is not created.
   int Left() const;
@@ -271,6 +277,7 @@ int RunMessageLoop();                        // until EndProgram
 [[noreturn]] void EndProgram();              // ends the program at once
 const std::string& ProgramTitle();
 std::string ProgramFolder();                 // the folder of the running exe, ANSI, no trailing "\"
+std::string CurrentFolder();                 // the process's current folder, UTF-8
 
 void MsgBox(const Form* owner, const std::string& text, MsgIcon icon = MsgIcon::None);
 // The input box: nullopt when cancelled.

@@ -1,0 +1,60 @@
+// The confirmation `Varn`. Win32.
+#include "install/varn.h"
+
+#include "install/app.h"
+
+namespace install {
+
+namespace {
+
+using forms::Kind;
+
+const forms::ControlSpec kControls[] = {
+  // name           kind                 text                                      left  top   width height  look
+  {"LI",            Kind::Label,         "Возможно, данная папка уже существует!", {-120,  120, 3135,  735},
+   forms::kCentred | forms::kWordWrap},
+  {"Label1",        Kind::Label,         " Продолжить?",                           {-120,  600, 3135,  255}, forms::kCentred},
+  {"OKButton",      Kind::CommandButton, "OK",                                     { 120,  960, 1215,  375}, forms::kDefault},
+  {"CancelButton",  Kind::CommandButton, "Отмена",                                 {1560,  960, 1215,  375}, forms::kCancel},
+};
+
+const forms::FormSpec kForm = [] {
+  forms::FormSpec form{};
+  form.name = "Varn";
+  form.caption = "Внимание!";
+  form.clientWidth = 2865;
+  form.clientHeight = 1395;
+  form.border = forms::Border::FixedDialog;
+  form.taskbar = false;
+  form.start = forms::StartPosition::CentreScreen;
+  form.controls = kControls;
+  form.controlCount = sizeof kControls / sizeof kControls[0];
+  return form;
+}();
+
+}  // namespace
+
+const forms::FormSpec& VarnSpec() { return kForm; }
+
+Varn::Varn(App& app) : forms::Form(kForm), app_(app) {
+  OnClick("OKButton", [this] { OKButton_Click(); });
+  OnClick("CancelButton", [this] { CancelButton_Click(); });
+}
+
+// Either button discards the dialog, so every confirmation loads it afresh, with its beep.
+void Varn::Load() {
+  forms::Beep();
+  SetIconFrom(app_.mainfrm());
+}
+
+// The existing folder is used as it is: nothing is created.
+void Varn::OKButton_Click() {
+  app_.GoToInstall(app_.inst());
+  Unload();
+}
+
+void Varn::CancelButton_Click() { Unload(); }
+
+bool Varn::QueryClose() { return true; }
+
+}  // namespace install
