@@ -13,7 +13,7 @@ bool App::Start() {
   mainfrm_.Create();
   if (const auto& failure = mainfrm_.startupFailure()) {
     const std::string path = forms::AnsiToUtf8(DescriptionPath(folder_, failure->file));
-    forms::MsgBox(nullptr, FailureMessage(*failure, path), forms::MsgIcon::Exclamation);
+    forms::MsgBox(nullptr, FailureMessage(*failure, path, forms::AnsiToUtf8(failure->name)), forms::MsgIcon::Exclamation);
     return false;
   }
   mainfrm_.Show();

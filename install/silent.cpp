@@ -143,7 +143,8 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
   FileBoxes boxes(files, packFolder, kMaxDescriptionBytes);
   packformat::PackDescription description;
   if (const std::optional<StartupFailure> failure = LoadDescription(boxes, description)) {
-    platform.Log(FailureMessage(*failure, platform.ToText(DescriptionPath(packFolder, failure->file))));
+    platform.Log(FailureMessage(*failure, platform.ToText(DescriptionPath(packFolder, failure->file)),
+                                platform.ToText(failure->name)));
     platform.Log("Установка не начата (код 1).");
     return kSilentNotStarted;
   }

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include <cctype>
+
 #include "packformat/posofchar.h"
 
 namespace install {
@@ -46,7 +48,37 @@ std::optional<StartupFailure> LoadBox(DescriptionBoxes& boxes, DescriptionFile f
   return std::nullopt;
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A level of dots and blanks with two dots or more: "..", and "...", ".. " that Windows may trim to it.
+bool LeadsUp(const std::string& level) {
+  int dots = 0;
+  for (const char c : level) {
+    if (c == '.') {
+      ++dots;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  return dots >= 2;
+}
+
 }  // namespace
+
+bool SafeFolderName(const std::string& name) {
+  if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return false;
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  std::string level;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || IsSeparator(name[i])) {
+      if (LeadsUp(level)) return false;
+      level.clear();
+    } else {
+      level += name[i];
+    }
+  }
+  return true;
+}
 
 std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
                                               packformat::PackDescription& description) {
@@ -55,6 +87,13 @@ std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
   packformat::readcfg(boxes.Text(DescriptionFile::Deploy), records);
   description.CompanyName = records[1];
   description.ProductName = records[2];
+  // Both names become folder names (the proposal, the program group): refused before anything else.
+  if (!SafeFolderName(description.CompanyName)) {
+    return StartupFailure{StartupFailure::Reason::UnsafeCompany, DescriptionFile::Deploy, description.CompanyName};
+  }
+  if (!SafeFolderName(description.ProductName)) {
+    return StartupFailure{StartupFailure::Reason::UnsafeProduct, DescriptionFile::Deploy, description.ProductName};
+  }
   packformat::parsE(records, description);
 
   if (auto failure = LoadBox(boxes, DescriptionFile::Registry)) return failure;
@@ -65,12 +104,20 @@ std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
   return std::nullopt;
 }
 
-std::string FailureMessage(const StartupFailure& failure, const std::string& path) {
+std::string FailureMessage(const StartupFailure& failure, const std::string& path, const std::string& name) {
   switch (failure.reason) {
     case StartupFailure::Reason::Unreadable:
       return "Внимание! Не удалось прочитать файл описания пакета:\n" + path + "\nУстановка невозможна.";
     case StartupFailure::Reason::TooLong:
       return "Внимание! Файл описания пакета длиннее 32767 символов и не может быть прочитан:\n" + path +
+             "\nУстановка невозможна.";
+    case StartupFailure::Reason::UnsafeCompany:
+      return "Внимание! Название компании «" + name +
+             "» не может быть именем папки: оно ведёт за пределы папки, в которой создаётся.\n" + path +
+             "\nУстановка невозможна.";
+    case StartupFailure::Reason::UnsafeProduct:
+      return "Внимание! Название программы «" + name +
+             "» не может быть именем папки: оно ведёт за пределы папки, в которой создаётся.\n" + path +
              "\nУстановка невозможна.";
   }
   return path;

@@ -53,22 +53,33 @@ class FileBoxes : public DescriptionBoxes {
 
 struct StartupFailure {
   enum class Reason {
-    Unreadable,  // missing, or it cannot be read
-    TooLong,     // longer than the loaders can search
+    Unreadable,      // missing, or it cannot be read
+    TooLong,         // longer than the loaders can search
+    UnsafeCompany,   // the company name would lead out of the folders made from it
+    UnsafeProduct,   // the product name likewise
   };
   Reason reason;
   DescriptionFile file;
+  std::string name = {};  // an unsafe name as the file holds it (ANSI code page)
 };
+
+// True when `name` (a company or product name) can stand in a folder path, as the target folder
+// proposal and the program group make it: no ".." level (nor a level of dots and blanks only, which
+// Windows may read as one), no drive ("C:") and no network path ("\\server") at its start. A "\"
+// or "/" inside is allowed: the name then makes several levels below the folder it is put in.
+bool SafeFolderName(const std::string& name);
 
 // Loads the description in the welcome page's order: deploy.ini, its records, the names and the file
 // table; then registry.ini and the registry table; then libraries.ini and the library table. Stops at
-// the first file that cannot be read or whose text is too long to search, and names it; the steps
-// before it have then filled `description` partly, and the installer does not go on.
+// the first file that cannot be read or whose text is too long to search, and names it, and at a
+// company or product name that is not a SafeFolderName, which it names too; the steps before have then
+// filled `description` partly, and the installer does not go on.
 std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
                                               packformat::PackDescription& description);
 
-// The message of a failed start; `path` is the file's full path, UTF-8 like the result.
-std::string FailureMessage(const StartupFailure& failure, const std::string& path);
+// The message of a failed start; `path` is the file's full path and `name` the unsafe name, both UTF-8
+// like the result.
+std::string FailureMessage(const StartupFailure& failure, const std::string& path, const std::string& name = {});
 
 // The welcome page's title and greeting; the names are UTF-8 like the results.
 std::string WelcomeTitle(const std::string& productName);

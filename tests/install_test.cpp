@@ -107,6 +107,74 @@ TEST(LoadDescription, TakesATextOfTheLongestSearchableLength) {
   EXPECT_EQ(description.ProductName, "Writer");
 }
 
+// Company and product names become folder names: what may stand in them and what leads out.
+struct NameCase {
+  const char* name;
+  std::string text;
+  bool safe;
+};
+const NameCase kNameCases[] = {
+    {"Plain", "Acme", true},
+    {"Cyrillic", "\xD0\xEE\xEC\xE0\xF8\xEA\xE0", true},
+    {"BackslashInsideMakesLevels", "Acme\\Tools", true},
+    {"LeadingBackslashStaysBelow", "\\Acme", true},
+    {"DotsInsideAName", "Acme..Tools", true},
+    {"OneDotLevel", "Acme\\.\\Tools", true},
+    {"Empty", "", true},
+    {"ParentLevel", "..", false},
+    {"ParentLevelsAtTheStart", "..\\..\\Windows", false},
+    {"ParentLevelInside", "Acme\\..\\..\\Windows", false},
+    {"ParentLevelAtTheEnd", "Acme\\..", false},
+    {"ParentLevelWithSlashes", "Acme/../x", false},
+    {"ThreeDots", "...\\x", false},
+    {"DotsAndBlanks", ". .\\x", false},
+    {"Drive", "C:\\Windows", false},
+    {"DriveRelative", "d:x", false},
+    {"NetworkPath", "\\\\server\\share", false},
+    {"NetworkPathWithSlashes", "//server/share", false},
+};
+
+class SafeFolderName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(SafeFolderName, RefusesNamesThatLeadOut) {
+  EXPECT_EQ(install::SafeFolderName(GetParam().text), GetParam().safe) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeFolderName, testing::ValuesIn(kNameCases),
+                         [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+// An unsafe name stops the start before registry.ini is read, and the failure names it; a company name
+// is looked at before the product name.
+TEST(LoadDescription, StopsAtANameThatLeadsOutOfItsFolder) {
+  struct Case {
+    std::string deploy;
+    StartupFailure::Reason reason;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"..\\..\\Windows`\r\nWriter`\r\n", StartupFailure::Reason::UnsafeCompany, "..\\..\\Windows"},
+      {"Acme`\r\nC:\\Windows`\r\n", StartupFailure::Reason::UnsafeProduct, "C:\\Windows"},
+      {"\\\\server\\x`\r\n..`\r\n", StartupFailure::Reason::UnsafeCompany, "\\\\server\\x"},
+  };
+  for (const Case& c : cases) {
+    FakeBoxes boxes = AcmePack();
+    boxes.files[DescriptionFile::Deploy] = c.deploy;
+    packformat::PackDescription description;
+    const auto failure = install::LoadDescription(boxes, description);
+    ASSERT_TRUE(failure.has_value()) << c.deploy;
+    EXPECT_EQ(failure->reason, c.reason);
+    EXPECT_EQ(failure->file, DescriptionFile::Deploy);
+    EXPECT_EQ(failure->name, c.name);
+    EXPECT_EQ(boxes.loads, std::vector<DescriptionFile>{DescriptionFile::Deploy});
+  }
+  const std::string message = install::FailureMessage(
+      {StartupFailure::Reason::UnsafeProduct, DescriptionFile::Deploy, "C:\\Windows"}, "C:\\p\\deploy.ini",
+      "C:\\Windows");
+  EXPECT_EQ(message,
+            "Внимание! Название программы «C:\\Windows» не может быть именем папки: оно ведёт за пределы папки, "
+            "в которой создаётся.\nC:\\p\\deploy.ini\nУстановка невозможна.");
+}
+
 // Both messages name the file by its full path.
 TEST(FailureMessage, NamesTheFileByItsFullPath) {
   const std::string path = install::DescriptionPath("C:\\Packs\\Acme_Writer_1", DescriptionFile::Registry);

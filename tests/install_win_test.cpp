@@ -825,4 +825,17 @@ TEST_F(InstallExe, MissingDescriptionFileStopsWithAMessageNamingIt) {
   EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(1));
 }
 
+// A company name that would lead out of the folders made from it stops the start with a message that
+// names it, Cyrillic as the user reads it.
+TEST_F(InstallExe, UnsafeCompanyNameStopsWithAMessageNamingIt) {
+  WriteText(pack_ / "deploy.ini", Cp1251(L"..\\..\\Ромашка`\r\nБухгалтерия`\r\nbuh/exe`\r\n"));
+  Start();
+  const auto box = uidriver::WaitMessageBox(10000, scope());
+  ASSERT_TRUE(box.has_value());
+  EXPECT_NE(box->text.find(L"Название компании «..\\..\\Ромашка»"), std::wstring::npos) << uidriver::Narrow(box->text);
+  EXPECT_NE(box->text.find((pack_ / "deploy.ini").wstring()), std::wstring::npos) << uidriver::Narrow(box->text);
+  ASSERT_TRUE(uidriver::Press(*box, L"OK").ok());
+  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(1));
+}
+
 }  // namespace

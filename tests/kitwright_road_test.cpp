@@ -195,6 +195,8 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
   EXPECT_EQ(uidriver::Text(Control(L"Edit#1", installer)), L"C:\\Program Files\\Ромашка\\Редактор");
   Type(L"Edit#1", target.wstring(), installer);
   Click(L"Далее >", installer);
+  // The folder exists already: the installer asks first.
+  Click(L"OK", L"Внимание!");
   // The installation page works through the files on its timer and then offers "Готово"; a message
   // box on the way is a failure of the installation.
   HWND done = nullptr;
