@@ -206,6 +206,22 @@ TEST_F(Wizard, ALibraryIsAlsoOneOfThePacksFilesAndStaysThereWhenStepThreeIsClear
   EXPECT_EQ(app_.main2().paths().size(), 2u);
 }
 
+// A shell that sends WM_DROPFILES instead of an OLE drop reaches the same handler.
+TEST_F(Wizard, ALibraryDroppedByWmDropFilesIsListedInBothSteps) {
+  ToStep(3);
+  IDataObject* data = uidriver::NewFileDataObject({L"C:\\lib\\Сетка.ocx", L"C:\\lib\\b.dll"});
+  FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+  data->Release();
+  // The list's DragFinish frees the block, as after a drop from the shell.
+  SendMessageW(app_.main3().control("List1").hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(medium.hGlobal), 0);
+  EXPECT_EQ(ItemsOf(app_.main3(), "List1"),
+            (std::vector<std::wstring>{L"<сюда>", L"C:\\lib\\Сетка.ocx", L"C:\\lib\\b.dll"}));
+  EXPECT_EQ(TextOf(app_.main3(), "Label3"), L"Добавленные файлы: Сетка.ocx, b.dll");
+  EXPECT_EQ(app_.main2().paths(), (std::vector<std::string>{"C:\\lib\\Сетка.ocx", "C:\\lib\\b.dll"}));
+}
+
 // ---- Step 4.
 
 TEST_F(Wizard, AddsRegistryItemsFromTheTypeAndTheFourBoxes) {
