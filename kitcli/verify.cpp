@@ -73,11 +73,17 @@ class Check {
     for (DescriptionFile file : kDescriptionFiles) readable = LoadAndFrame(file) && readable;
     if (readable) {
       packformat::PackDescription description;
-      // Every box is loaded and searchable: the installer's load goes through.
-      (void)install::LoadDescription(boxes_, description);
-      Files(description);
-      Registry(description);
-      Libraries(description);
+      // Every box is loaded and searchable: the installer's load stops only at a name it refuses.
+      const std::optional<install::StartupFailure> failure = install::LoadDescription(boxes_, description);
+      if (failure) {
+        const bool company = failure->reason == install::StartupFailure::Reason::UnsafeCompany;
+        Add("deploy.ini", std::string(company ? "запись 1: имя компании «" : "запись 2: имя программы «") +
+                              Shown(failure->name) + "» вывело бы папки установки за их пределы: установщик не запустится");
+      } else {
+        Files(description);
+        Registry(description);
+        Libraries(description);
+      }
     }
     TopLevel("install.exe", "нет установщика install.exe");
     TopLevel("licence.txt", "нет лицензии licence.txt, которую показывает установщик");

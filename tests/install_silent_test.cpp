@@ -11,6 +11,7 @@
 
 #include "codec/huffman.h"
 #include "install/messages.h"
+#include "install/startup.h"
 #include "memoryfs.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
@@ -157,6 +158,12 @@ const FaultCase kFaultCases[] = {
      [](MemoryFs& f) { f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::Copy; }; },
      install::kSilentWithErrors | install::kSilentNotCopied | install::kSilentNotUnpacked,
      {install::ErrorText(install::ErrorBox::NotCopied), "Установка завершена с ошибками (код 19)."}},
+    {"UnsafeCompanyName",
+     [](MemoryFs& f) { f.AddFile(kPack + "\\deploy.ini", packformat::DeployText("C:\\Windows", "Writer", {"C:\\s\\writer.exe"})); },
+     install::kSilentNotStarted,
+     {install::FailureMessage({install::StartupFailure::Reason::UnsafeCompany, install::DescriptionFile::Deploy, "C:\\Windows"},
+                              "D:\\pack\\deploy.ini", "C:\\Windows"),
+      "Установка не начата (код 1)."}},
     {"MissingDescription", [](MemoryFs& f) { ASSERT_TRUE(f.Remove(kPack + "\\registry.ini")); }, install::kSilentNotStarted,
      {"Внимание! Не удалось прочитать файл описания пакета:\nD:\\pack\\registry.ini\nУстановка невозможна.",
       "Установка не начата (код 1)."}},

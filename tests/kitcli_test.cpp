@@ -158,6 +158,9 @@ const VerifyCase kVerifyCases[] = {
     {"DeviceName", [](Pack& p) { p.Replace("deploy.ini", "grid/ocx", "con/ocx"); },
      {"deploy.ini: запись 5 (con.ocx): не простое имя файла, установщик его не установит",
       "libraries.ini: запись 1 (grid.ocx): такого файла нет среди файлов пакета, регистрация не удастся"}},
+    {"UnsafeProgramName", [](Pack& p) { p.Replace("deploy.ini", "Writer`", "..\\..\\Windows`"); },
+     {"deploy.ini: запись 2: имя программы «..\\..\\Windows» вывело бы папки установки за их пределы: установщик не "
+      "запустится"}},
     {"NotANumber", [](Pack& p) { p.Text("registry.ini", packformat::RegistryText({"2/HKEY_USERS/S/n/0x10"})); },
      {"registry.ini: запись 1: значение «0x10» не целое 32-битное число: установщик его не запишет"}},
     {"UnknownTypeAndHive",
