@@ -7,7 +7,7 @@ namespace install {
 
 App::App(std::string folder)
     : folder_(std::move(folder)), mainfrm_(*this), cont_(*this), inst_(*this), frmOptionDir_(*this), varn_(*this),
-      copy_(*this) {}
+      copy_(*this), last_(*this) {}
 
 bool App::Start() {
   mainfrm_.Create();
@@ -29,7 +29,7 @@ void App::GoToTarget(forms::Form& from) { GoTo(from, inst_); }
 
 void App::GoToInstall(forms::Form& from) { GoTo(from, copy_); }
 
-void App::GoToFinish(forms::Form&) {}
+void App::GoToFinish(forms::Form& from) { GoTo(from, last_); }
 
 void App::End() { forms::EndProgram(); }
 

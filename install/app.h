@@ -10,6 +10,7 @@
 #include "install/copy.h"
 #include "install/frmoptiondir.h"
 #include "install/inst.h"
+#include "install/last.h"
 #include "install/mainfrm.h"
 #include "install/varn.h"
 
@@ -29,6 +30,7 @@ class App {
   FrmOptionDir& frmOptionDir() { return frmOptionDir_; }
   Varn& varn() { return varn_; }
   Copy& copy() { return copy_; }
+  Last& last() { return last_; }
   // The file operations of the pages.
   fsys::FileSystem& files() { return files_; }
 
@@ -43,8 +45,7 @@ class App {
   // From the target folder page, or its confirmation, to the installation page, which starts the
   // installation when it is first shown.
   void GoToInstall(forms::Form& from);
-  // From the installation page to the finish page. The finish page is not part of the installer yet:
-  // until it is, this does nothing.
+  // From the installation page to the finish page.
   void GoToFinish(forms::Form& from);
 
   // "Выход" on any page: ends the installer at once, undoing nothing.
@@ -59,6 +60,7 @@ class App {
   FrmOptionDir frmOptionDir_;
   Varn varn_;
   Copy copy_;
+  Last last_;
 };
 
 }  // namespace install

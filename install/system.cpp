@@ -25,11 +25,11 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
 // The program is named as the application, so the system runs exactly that file and never searches for
 // it (a search would look in the installer's own folder, the pack, first). The handles are closed at
 // once: the installer neither waits for the process nor looks at its outcome.
-void StartMinimized(const std::string& program, const std::string& commandLine) {
+void StartProgram(const std::string& program, const std::string& commandLine, int showCommand) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWMINIMIZED;
+  startup.wShowWindow = static_cast<WORD>(showCommand);
   PROCESS_INFORMATION process = {};
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
@@ -38,6 +38,10 @@ void StartMinimized(const std::string& program, const std::string& commandLine) 
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
+}
+
+void StartMinimized(const std::string& program, const std::string& commandLine) {
+  StartProgram(program, commandLine, SW_SHOWMINIMIZED);
 }
 
 }  // namespace install

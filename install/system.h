@@ -11,7 +11,10 @@ namespace install {
 std::string SystemFolder();
 // An environment variable's value (ANSI); nothing when it is not set.
 std::optional<std::string> EnvironmentValue(const std::string& name);
-// Starts `program` (a full path) with `commandLine`, its window minimized, without waiting for it.
+// Starts `program` (a full path) with `commandLine`, its window shown as `showCommand` (SW_...) says,
+// without waiting for it.
+void StartProgram(const std::string& program, const std::string& commandLine, int showCommand);
+// The same, minimized.
 void StartMinimized(const std::string& program, const std::string& commandLine);
 
 }  // namespace install

@@ -1,6 +1,7 @@
 // Tests of the installer's start-up: the order of the description loading, where it stops and what
 // it reports. Portable: run natively and under Wine.
 #include "install/startup.h"
+#include "install/finish.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,29 @@ TEST(LoadDescription, StopsAtANameThatLeadsOutOfItsFolder) {
   EXPECT_EQ(message,
             "Внимание! Название программы «C:\\Windows» не может быть именем папки: оно ведёт за пределы папки, "
             "в которой создаётся.\nC:\\p\\deploy.ini\nУстановка невозможна.");
+}
+
+// The finish page's names: the group under the Programs folder, the first file of the pack as the
+// shortcut's target and icon, the read-me in the pack.
+TEST(FinishNames, AreBuiltFromTheDescriptionTheTargetAndThePack) {
+  packformat::PackDescription description;
+  description.CompanyName = "Acme";
+  description.ProductName = "Writer";
+  description.files[3] = {"writer", "exe"};
+  description.files[4] = {"help", "chm"};
+  const install::FinishNames names =
+      install::MakeFinishNames(description, "C:\\Start\\Programs", "C:\\Program Files\\Acme\\Writer", "D:\\pack");
+  EXPECT_EQ(names.group, "C:\\Start\\Programs\\Acme\\Writer");
+  EXPECT_EQ(names.linkTarget, "C:\\Program Files\\Acme\\Writer\\writer.exe");
+  EXPECT_EQ(names.linkIcon, "C:\\Program Files\\Acme\\Writer\\writer.exe,0");
+  EXPECT_EQ(names.readMe, "D:\\pack\\Read.Me");
+  EXPECT_EQ(install::FinishText("Writer"), "Установка программы Writer была успешна завершена.");
+}
+
+TEST(StripNull, KeepsTheTextBeforeTheFirstNul) {
+  EXPECT_EQ(install::StripNull(std::string("C:\\x\0\0junk", 9)), "C:\\x");
+  EXPECT_EQ(install::StripNull("C:\\x"), "C:\\x");
+  EXPECT_EQ(install::StripNull(std::string(3, '\0')), "");
 }
 
 // Both messages name the file by its full path.

@@ -2,6 +2,7 @@
 // page, and install.exe itself started in a pack directory and driven from outside. Win32.
 #include <windows.h>
 #include <richedit.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -823,6 +824,155 @@ TEST_F(InstallExe, MissingDescriptionFileStopsWithAMessageNamingIt) {
   }
   ASSERT_TRUE(uidriver::Press(*box, L"OK").ok());
   EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(1));
+}
+
+// The whole road through install.exe, driven from outside: welcome, licence, a new target folder typed
+// by the user, the installation, and the finish page with both shortcuts and the read-me; then the
+// installer ends. Stand-ins for notepad.exe and regsvr32.exe lie beside install.exe and in its current
+// folder and must never run. The shortcut files are left in KIT_E2E_LINKS for a reader outside Wine
+// (install_lnk_check.sh).
+TEST_F(InstallExe, InstallsThroughAllFivePages) {
+  namespace fs = std::filesystem;
+  // A pack of its own, with a blank in its folder's name.
+  const fs::path pack = dir_.path() / L"полный пакет";
+  const fs::path links = KIT_E2E_LINKS;
+  fs::remove_all(links);
+  const std::wstring company = L"ООО «Ромашка» " + std::to_wstring(GetCurrentProcessId());
+  const std::wstring product = L"Бухгалтерия";
+  const wchar_t key[] = L"Software\\Ordalis e2e";
+  WriteText(dir_.path() / L"данные.dat", std::string("\0\1\2dat\xFF", 7));
+  WriteText(dir_.path() / "read.me", "Прочти меня");
+  makepack::PackRequest request;
+  request.packDir = pack.u8string();
+  request.company = uidriver::Narrow(company);
+  request.product = uidriver::Narrow(product);
+  request.files = {(dir_.path() / "buh.exe").u8string(), (dir_.path() / L"данные.dat").u8string()};
+  request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Ordalis e2e/Путь/C:\\x",
+                           "2/HKEY_LOCAL_MACHINE/Software\\Ordalis e2e/Счёт/258",
+                           "3/HKEY_CURRENT_USER/Software\\Ordalis e2e/Флаги/-1"};
+  request.licence = (dir_.path() / "licence.txt").u8string();
+  request.readme = (dir_.path() / "read.me").u8string();
+  request.installer = uidriver::Narrow(InstallExePath());
+  const makepack::PackResult made = makepack::MakePack(request);
+  ASSERT_TRUE(made.done) << made.error;
+  RegDeleteTreeW(HKEY_CURRENT_USER, key);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, key);
+
+  const fs::path current = dir_.path() / "current";
+  fs::create_directories(current);
+  for (const fs::path& folder : {pack, current}) {
+    fs::copy_file(KIT_PLANTED_NOTEPAD, folder / "notepad.exe");
+    fs::copy_file(KIT_PLANTED_REGSVR32, folder / "regsvr32.exe");
+  }
+  const fs::path desktop = [] {
+    wchar_t path[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE);
+    return fs::path(path);
+  }();
+  const fs::path programs = [] {
+    wchar_t path[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, path, CSIDL_PROGRAMS, FALSE);
+    return fs::path(path);
+  }();
+  fs::remove(desktop / (product + L".lnk"));
+
+  std::wstring error;
+  auto started = uidriver::Start((pack / "install.exe").wstring(), current.wstring(), L"", &error);
+  ASSERT_TRUE(started.has_value()) << uidriver::Narrow(error);
+  process_ = std::move(*started);
+  auto press = [&](const std::wstring& page, const std::wstring& button) {
+    const HWND mark = Wait(page);
+    ASSERT_NE(mark, nullptr) << uidriver::Narrow(page);
+    const HWND control = uidriver::FindControl(GetAncestor(mark, GA_ROOT), uidriver::Selector::Parse(button));
+    ASSERT_TRUE(uidriver::Click(control).ok()) << uidriver::Narrow(button);
+  };
+  press(kTitle + product + L"!", L"Далее >");
+  press(L"Прочтите лицензионное соглашение!", L"Я принимаю Лицензионное Соглашение");
+  press(L"Прочтите лицензионное соглашение!", L"Далее >");
+  const fs::path target = dir_.path() / L"Program Files" / L"Ромашка" / product;
+  const HWND ptii = Wait(L"C:\\Program Files\\" + company + L"\\" + product);
+  ASSERT_NE(ptii, nullptr);
+  ASSERT_TRUE(uidriver::Type(ptii, target.wstring()).ok());
+  press(L"Выберите папку для инсталляции:", L"Далее >");
+
+  // The installation runs on its timer and ends at "Готово"; a message box on the way is a failure.
+  HWND done = nullptr;
+  for (int i = 0; i < 600 && done == nullptr; ++i) {
+    const std::vector<HWND> boxes = uidriver::FindMessageBoxes(scope());
+    ASSERT_TRUE(boxes.empty()) << uidriver::Narrow(uidriver::ReadMessageBox(boxes.front()).text);
+    const HWND hint = uidriver::FindControl(L"Ordalis", uidriver::Selector::Parse(L"Для окончания установки нажмите кнопку \"Готово\"."), scope());
+    const HWND found = hint ? uidriver::FindControl(GetAncestor(hint, GA_ROOT), uidriver::Selector::Parse(L"Готово")) : nullptr;
+    if (found != nullptr && uidriver::Enabled(found)) done = found;
+    if (done == nullptr) Sleep(50);
+  }
+  ASSERT_NE(done, nullptr) << "the installation did not finish";
+  ASSERT_TRUE(uidriver::Click(done).ok());
+
+  const std::wstring finished = L"Установка программы " + product + L" была успешна завершена.";
+  for (const wchar_t* box : {L"Добавить ярлык в меню \"Пуск\".", L"Добавить ярлык на рабочий стол.", L"Открыть файл Read.Me"}) {
+    press(finished, box);
+  }
+  press(finished, L"Готово");
+  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(0));
+
+  // Notepad on the pack's read-me, maximized; the installer did not wait for it. No stand-in ran.
+  HWND notepad = nullptr;
+  for (int i = 0; i < 200 && notepad == nullptr; ++i) {
+    for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::All())) {
+      if (w.visible && w.caption.find(L"Read.Me") != std::wstring::npos) notepad = w.hwnd;
+    }
+    if (notepad == nullptr) Sleep(50);
+  }
+  ASSERT_NE(notepad, nullptr) << "Notepad did not open the read-me";
+  EXPECT_TRUE(IsZoomed(notepad));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(notepad, &pid);
+  // Ended by its id at once: it holds the test's output open otherwise.
+  if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+    TerminateProcess(process, 0);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
+  }
+
+  // The files, byte for byte, and the registry values with their types and bytes.
+  auto bytes = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(target / "buh.exe"), "MZ program");
+  EXPECT_EQ(bytes(target / L"данные.dat"), std::string("\0\1\2dat\xFF", 7));
+  struct Value { HKEY hive; const wchar_t* name; DWORD type; std::string bytes; };
+  for (const Value& v : {Value{HKEY_CURRENT_USER, L"Путь", REG_SZ, std::string("C\0:\0\\\0x\0\0\0", 10)},
+                         Value{HKEY_LOCAL_MACHINE, L"Счёт", REG_DWORD, std::string("\x02\x01\0\0", 4)},
+                         Value{HKEY_CURRENT_USER, L"Флаги", REG_BINARY, std::string("\xFF\xFF\xFF\xFF", 4)}}) {
+    DWORD type = 0;
+    BYTE data[64] = {};
+    DWORD size = sizeof data;
+    EXPECT_EQ(RegGetValueW(v.hive, key, v.name, RRF_RT_ANY | RRF_NOEXPAND, &type, data, &size), ERROR_SUCCESS)
+        << uidriver::Narrow(v.name);
+    EXPECT_EQ(type, v.type) << uidriver::Narrow(v.name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), v.bytes) << uidriver::Narrow(v.name);
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, key);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, key);
+
+  // Both shortcuts, handed on to the reader outside Wine with what they must hold.
+  const fs::path group = programs / company / product;
+  fs::create_directories(links);
+  ASSERT_TRUE(fs::exists(desktop / (product + L".lnk")));
+  ASSERT_TRUE(fs::exists(group / (product + L".lnk")));
+  fs::copy_file(desktop / (product + L".lnk"), links / "desktop.lnk");
+  fs::copy_file(group / (product + L".lnk"), links / "group.lnk");
+  std::ofstream(links / "expected.txt", std::ios::binary)
+      << uidriver::Narrow((target / "buh.exe").wstring()) << "\n" << uidriver::Narrow(target.wstring()) << "\n"
+      << uidriver::Narrow(product) << "\n";
+  fs::remove(desktop / (product + L".lnk"));
+  fs::remove_all(programs / company);
+
+  for (const fs::path& folder : {pack, current}) {
+    EXPECT_FALSE(fs::exists(folder / "planted-notepad.ran")) << folder.u8string();
+    EXPECT_FALSE(fs::exists(folder / "planted-regsvr32.ran")) << folder.u8string();
+  }
 }
 
 // A company name that would lead out of the folders made from it stops the start with a message that

@@ -1,0 +1,24 @@
+// The finish page's names. Portable.
+#include "install/finish.h"
+
+namespace install {
+
+std::string StripNull(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+FinishNames MakeFinishNames(const packformat::PackDescription& description, const std::string& programs,
+                            const std::string& target, const std::string& pack) {
+  // The executable is the first file of the pack: the pack creator asks for it first.
+  const packformat::FileEntry& program = description.files[3];
+  FinishNames names;
+  names.group = programs + "\\" + description.CompanyName + "\\" + description.ProductName;
+  names.linkTarget = target + "\\" + program.baseName + "." + program.extension;
+  names.linkIcon = names.linkTarget + ",0";
+  names.readMe = pack + "\\Read.Me";
+  return names;
+}
+
+std::string FinishText(const std::string& productName) {
+  return "Установка программы " + productName + " была успешна завершена.";
+}
+
+}  // namespace install

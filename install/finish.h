@@ -1,0 +1,28 @@
+// The names the finish page builds from the pack description, the target folder and the pack
+// directory: the program group, the shortcut's target and icon, the read-me; and StripNull. Portable.
+#pragma once
+
+#include <string>
+
+#include "packformat/description.h"
+
+namespace install {
+
+// The text before its first NUL character, all of it when there is none.
+std::string StripNull(const std::string& text);
+
+// All texts in the ANSI code page. `programs` is the Start menu's Programs folder, `target` the text of
+// ptii, `pack` the pack directory; none ends in "\".
+struct FinishNames {
+  std::string group;       // programs \ company \ product
+  std::string linkTarget;  // target \ first file's base name . extension
+  std::string linkIcon;    // the link target's first icon: linkTarget + ",0"
+  std::string readMe;      // pack \ Read.Me
+};
+FinishNames MakeFinishNames(const packformat::PackDescription& description, const std::string& programs,
+                            const std::string& target, const std::string& pack);
+
+// The finish page's title line: "Установка программы <product> была успешна завершена." (UTF-8).
+std::string FinishText(const std::string& productName);
+
+}  // namespace install
