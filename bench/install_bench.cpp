@@ -71,6 +71,12 @@ class NullPlatform : public install::SilentPlatform {
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string&) override {}
   double Random() override { return 0.5; }
+  std::string ProgramsFolder() override { return ""; }
+  std::string DesktopFolder() override { return ""; }
+  bool SaveLink(const std::string&, const std::string&, const std::string&, const std::string&,
+                const std::string&) override {
+    return false;
+  }
 };
 
 // The scene, made once: the chosen payload files, a pack built of them, its packed files in memory.

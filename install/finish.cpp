@@ -17,6 +17,16 @@ FinishNames MakeFinishNames(const packformat::PackDescription& description, cons
   return names;
 }
 
+bool FolderExists(fsys::FileSystem& files, const std::string& strPathName) {
+  return !strPathName.empty() && files.Exists(strPathName);
+}
+
+OfferedShortcuts Offered(fsys::FileSystem& files, const std::string& programs, const std::string& group) {
+  if (programs.empty()) return {false, true};
+  if (FolderExists(files, group)) return {false, false};
+  return {true, true};
+}
+
 std::string FinishText(const std::string& productName) {
   return "Установка программы " + productName + " была успешна завершена.";
 }

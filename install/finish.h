@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fsys/filesystem.h"
 #include "packformat/description.h"
 
 namespace install {
@@ -21,6 +22,18 @@ struct FinishNames {
 };
 FinishNames MakeFinishNames(const packformat::PackDescription& description, const std::string& programs,
                             const std::string& target, const std::string& pack);
+
+// True when the path names an existing folder, or a file; false also when it cannot be examined.
+bool FolderExists(fsys::FileSystem& files, const std::string& strPathName);
+
+// Which of the two shortcuts the finish page offers: none when the program group `group` exists already
+// (a repeated installation), and not the Start menu's when the Programs folder `programs` was not found
+// (the group would be made at the root of the current drive).
+struct OfferedShortcuts {
+  bool startMenu;
+  bool desktop;
+};
+OfferedShortcuts Offered(fsys::FileSystem& files, const std::string& programs, const std::string& group);
 
 // The finish page's title line: "Установка программы <product> была успешна завершена." (UTF-8).
 std::string FinishText(const std::string& productName);

@@ -70,10 +70,6 @@ std::string GetSpecialFolder(HWND owner, int folder) {
   return path;
 }
 
-bool FolderExists(fsys::FileSystem& files, const std::string& strPathName) {
-  return !strPathName.empty() && files.Exists(strPathName);
-}
-
 Last::Last(App& app) : forms::Form(LastSpec()), app_(app) { OnClick(kExit, [this] { exit_Click(); }); }
 
 void Last::Load() {
@@ -84,16 +80,12 @@ void Last::Load() {
   label("Label2").SetText(FinishText(forms::AnsiToUtf8(description.ProductName)));
   sPathToStartMenuPrograms_ = GetSpecialFolder(hwnd(), CSIDL_PROGRAMS);
   // Without the Programs folder the group would be made at the root of the current drive: the Start
-  // menu option is withheld instead.
-  if (sPathToStartMenuPrograms_.empty()) {
-    checkBox("Check1").SetValue(kGrey);
-    checkBox("Check1").SetEnabled(false);
-    return;
-  }
-  // A program group of that name exists: no shortcut is offered. The read-me stays available.
+  // menu option is withheld instead. A program group of that name that exists already withholds both
+  // shortcuts. The read-me stays available.
   const FinishNames names = MakeFinishNames(description, sPathToStartMenuPrograms_, "", "");
-  if (FolderExists(app_.files(), names.group)) {
-    for (const char* name : {"Check1", "Check3"}) {
+  const OfferedShortcuts offered = Offered(app_.files(), sPathToStartMenuPrograms_, names.group);
+  for (const auto& [name, shown] : {std::pair{"Check1", offered.startMenu}, std::pair{"Check3", offered.desktop}}) {
+    if (!shown) {
       checkBox(name).SetValue(kGrey);
       checkBox(name).SetEnabled(false);
     }
@@ -137,11 +129,15 @@ void Last::CreateLink(int dest, const std::string& sName, const std::string& sPa
   } else if (dest == 1) {
     folder = MakeFinishNames(app_.mainfrm().description(), sPathToStartMenuPrograms_, "", "").group;
   }
-  if (folder.empty()) return;
+  if (!folder.empty()) (void)SaveLink(folder, sName, sPath, sIcon, sWorkingDirectory, WinStyle);
+}
+
+bool SaveLink(const std::string& folder, const std::string& sName, const std::string& sPath,
+              const std::string& sIcon, const std::string& sWorkingDirectory, short WinStyle) {
   Released<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(&link.p)))) {
-    return;
+    return false;
   }
   // The icon location reads "file,index".
   const std::size_t comma = sIcon.rfind(',');
@@ -152,12 +148,12 @@ void Last::CreateLink(int dest, const std::string& sName, const std::string& sPa
       FAILED(link.p->SetIconLocation(Wide(iconFile).c_str(), iconIndex)) ||
       FAILED(link.p->SetDescription(Wide(sName).c_str())) ||
       FAILED(link.p->SetWorkingDirectory(Wide(sWorkingDirectory).c_str()))) {
-    return;
+    return false;
   }
   Released<IPersistFile> file;
-  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return;
+  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return false;
   // An existing shortcut of the same name is written over.
-  (void)file.p->Save(Wide(folder + "\\" + sName + ".lnk").c_str(), TRUE);
+  return SUCCEEDED(file.p->Save(Wide(folder + "\\" + sName + ".lnk").c_str(), TRUE));
 }
 
 }  // namespace install

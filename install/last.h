@@ -8,6 +8,7 @@
 
 #include "forms/win32/form.h"
 #include "fsys/filesystem.h"
+#include "install/finish.h"
 
 namespace install {
 
@@ -17,8 +18,13 @@ const forms::FormSpec& LastSpec();
 
 // The file-system path of a special folder (a CSIDL number), ANSI; empty when it cannot be found.
 std::string GetSpecialFolder(HWND owner, int folder);
-// True when the path names an existing folder, or a file; false also when it cannot be examined.
-bool FolderExists(fsys::FileSystem& files, const std::string& strPathName);
+
+// Writes one shortcut file, folder + "\" + sName + ".lnk", through the shell's link interfaces, over a
+// shortcut of that name: target sPath, icon sIcon ("file,index"), description sName, working folder
+// sWorkingDirectory, show command WinStyle, no hot key. False when any step fails. COM must be
+// initialised on the thread.
+bool SaveLink(const std::string& folder, const std::string& sName, const std::string& sPath,
+              const std::string& sIcon, const std::string& sWorkingDirectory, short WinStyle);
 
 class Last : public forms::Form {
  public:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "install/engine.h"
+#include "install/finish.h"
 #include "install/folderwalk.h"
 #include "install/startup.h"
 #include "packformat/description.h"
@@ -13,18 +14,19 @@ namespace install {
 const char kSilentHelp[] =
     "Тихая установка: install.exe с параметрами устанавливает пакет своей папки без окон.\r\n"
     "\r\n"
-    "  install.exe [/S] [/LOG=<файл>] [/DIR=<папка> | /D=<папка>]\r\n"
+    "  install.exe [/S] [/SHORTCUTS] [/LOG=<файл>] [/DIR=<папка> | /D=<папка>]\r\n"
     "\r\n"
     "  /S, /SILENT     установить без окон (так делает любой параметр)\r\n"
     "  /DIR=<папка>    папка установки; по умолчанию C:\\Program Files\\<компания>\\<программа>\r\n"
     "  /D=<папка>      то же; пишется последним и берёт остаток строки вместе с пробелами\r\n"
+    "  /SHORTCUTS      создать ярлыки программы на рабочем столе и в меню \"Пуск\"\r\n"
     "  /LOG=<файл>     записать журнал установки в файл\r\n"
     "  /?              эта справка\r\n"
     "\r\n"
     "Код завершения: 0 - всё установлено; 1 - установка не начата (пакет или папка установки\r\n"
     "непригодны); 2 - неверный параметр; 16 и больше - установка завершена с ошибками, и к 16\r\n"
     "прибавлены: 1 - файл не скопирован (ошибка 05), 2 - файл не распакован (06), 4 - недопустимое\r\n"
-    "имя в пакете (07), 8 - значение реестра не число (08).\r\n";
+    "имя в пакете (07), 8 - значение реестра не число (08), 32 - ярлык не создан.\r\n";
 
 namespace {
 
@@ -93,6 +95,37 @@ class SilentView : public EngineView {
   int errors_ = 0;
 };
 
+// The finish page's shortcuts, as its "Готово" makes them with both boxes checked: the desktop's first,
+// then the program group's in the Start menu; none where the page offers none. False when one that is
+// offered could not be made.
+bool Shortcuts(const packformat::PackDescription& description, const std::string& target,
+               const std::string& packFolder, fsys::FileSystem& files, SilentPlatform& platform) {
+  const std::string programs = platform.ProgramsFolder();
+  const FinishNames names = MakeFinishNames(description, programs, target, packFolder);
+  const OfferedShortcuts offered = Offered(files, programs, names.group);
+  const std::string& product = description.ProductName;
+  bool made = true;
+  const auto link = [&](const std::string& folder) {
+    const bool saved = !folder.empty() && platform.SaveLink(folder, product, names.linkTarget, names.linkIcon, target);
+    platform.Log((saved ? "Ярлык создан: " : "Ярлык НЕ создан: ") + platform.ToText(folder + "\\" + product + ".lnk"));
+    made = made && saved;
+  };
+  if (!offered.desktop && !offered.startMenu) {
+    platform.Log("Папка программы в меню \"Пуск\" уже есть (" + platform.ToText(names.group) + "): ярлыки не создаются.");
+    return true;
+  }
+  if (offered.desktop) link(platform.DesktopFolder());
+  if (offered.startMenu) {
+    // Either folder may exist already.
+    (void)files.MakeFolder(programs + "\\" + description.CompanyName);
+    (void)files.MakeFolder(names.group);
+    link(names.group);
+  } else {
+    platform.Log("Папка программ меню \"Пуск\" не найдена: ярлык в меню не создаётся.");
+  }
+  return made;
+}
+
 }  // namespace
 
 std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>& arguments, std::string& error) {
@@ -110,13 +143,15 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
     const std::string name = Upper(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
     const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
     const bool hasValue = equals != std::string::npos;
-    if ((name == "S" || name == "SILENT" || name == "?" || name == "H" || name == "HELP") &&
+    if ((name == "S" || name == "SILENT" || name == "SHORTCUTS" || name == "?" || name == "H" || name == "HELP") &&
         hasValue) {
       return wrong("параметр «" + argument + "» пишется без значения");
     }
     if (name == "S" || name == "SILENT") continue;
     if (name == "?" || name == "H" || name == "HELP") {
       options.help = true;
+    } else if (name == "SHORTCUTS") {
+      options.shortcuts = true;
     } else if (name == "LOG") {
       if (value.empty()) return wrong("параметру /LOG нужен файл: /LOG=<файл>");
       if (options.logFile) return wrong("параметр /LOG задан второй раз");
@@ -182,7 +217,8 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
   const long bound = 102L * packformat::kTableSize + 16;
   for (long tick = 0; engine.mode() != kFinished && tick < bound; ++tick) engine.Tick();
 
-  const int errors = view.errors();
+  int errors = view.errors();
+  if (options.shortcuts && !Shortcuts(description, target, packFolder, files, platform)) errors |= kSilentNoShortcut;
   const int status = errors == 0 ? kSilentDone : kSilentWithErrors | errors;
   platform.Log(errors == 0 ? "Всё установлено (код 0)."
                            : "Установка завершена с ошибками (код " + std::to_string(status) + ").");

@@ -18,10 +18,12 @@ namespace install {
 //   /S or /SILENT          install without a window (any argument does; these say it plainly)
 //   /D=<folder>, /DIR=<folder>   the target folder (default: the target page's proposal); /D= takes
 //                          the rest of the command line, blanks included, so it comes last
+//   /SHORTCUTS             make the finish page's two shortcuts (desktop and Start menu)
 //   /LOG=<file>            write the log to this file (default: no log)
 //   /? /H /HELP            the help text
 struct SilentOptions {
   std::optional<std::string> targetFolder;  // UTF-8, as given
+  bool shortcuts = false;
   std::optional<std::string> logFile;       // UTF-8, as given
   bool help = false;
 };
@@ -41,6 +43,7 @@ constexpr int kSilentNotCopied = 1;      //   a packed file not copied (message 
 constexpr int kSilentNotUnpacked = 2;    //   a file not unpacked (message 06)
 constexpr int kSilentUnsafeName = 4;     //   a file or library name refused (message 07)
 constexpr int kSilentNotANumber = 8;     //   a registry value that is no number (message 08)
+constexpr int kSilentNoShortcut = 32;    //   a shortcut asked for that could not be made
 
 // What the silent installation needs of the platform besides the file system and the registry.
 class SilentPlatform {
@@ -58,10 +61,18 @@ class SilentPlatform {
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
   virtual void StartProcess(const std::string& program, const std::string& commandLine) = 0;
   virtual double Random() = 0;
+  // What the finish page needs for its shortcuts: the Start menu's Programs folder and the desktop
+  // folder (ANSI, empty when not found), and one shortcut file folder + "\" + name + ".lnk" (false
+  // when it could not be written).
+  virtual std::string ProgramsFolder() = 0;
+  virtual std::string DesktopFolder() = 0;
+  virtual bool SaveLink(const std::string& folder, const std::string& name, const std::string& target,
+                        const std::string& icon, const std::string& workingFolder) = 0;
 };
 
 // Installs the pack in `packFolder` (ANSI, no trailing "\") as the wizard would with its licence
-// accepted and the target folder confirmed; returns the exit status.
+// accepted, the target folder confirmed and, with `shortcuts`, both shortcut boxes of the finish page
+// checked (where the page offers them); returns the exit status.
 int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
                   RegistryWriters& registry, SilentPlatform& platform);
 

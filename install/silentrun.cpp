@@ -2,9 +2,12 @@
 #include "install/silentrun.h"
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
+#include "install/last.h"
 #include "install/registry.h"
 #include "install/silent.h"
 #include "install/system.h"
@@ -101,6 +104,12 @@ class Platform : public SilentPlatform {
   }
   // The draw only paces the page's timer, which the silent installation does not have.
   double Random() override { return 0.5; }
+  std::string ProgramsFolder() override { return GetSpecialFolder(nullptr, CSIDL_PROGRAMS); }
+  std::string DesktopFolder() override { return GetSpecialFolder(nullptr, CSIDL_DESKTOPDIRECTORY); }
+  bool SaveLink(const std::string& folder, const std::string& name, const std::string& target, const std::string& icon,
+                const std::string& workingFolder) override {
+    return install::SaveLink(folder, name, target, icon, workingFolder, SW_SHOWNORMAL);
+  }
 
  private:
   LogFile& log_;
@@ -140,10 +149,14 @@ int RunSilent(const std::string& packFolder, const std::vector<std::string>& arg
     (void)Tell("install.exe: не удалось создать журнал " + *options->logFile + ". Установка не начата.\n");
     return kSilentNotStarted;
   }
+  // The shell's link objects are COM objects of this thread's apartment.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Platform platform(log);
   fsys::Win32FileSystem files;
   Registry registry;
-  return SilentInstall(*options, packFolder, files, registry, platform);
+  const int status = SilentInstall(*options, packFolder, files, registry, platform);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return status;
 }
 
 }  // namespace install

@@ -55,6 +55,18 @@ class RecordingPlatform : public install::SilentPlatform {
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string& commandLine) override { started.push_back(commandLine); }
   double Random() override { return 0.5; }
+  std::string programs = "C:\\Users\\u\\Programs";
+  std::string desktop = "C:\\Users\\u\\Desktop";
+  bool linksFail = false;
+  std::vector<std::string> links;  // folder | name | target | icon | working folder
+  std::string ProgramsFolder() override { return programs; }
+  std::string DesktopFolder() override { return desktop; }
+  bool SaveLink(const std::string& folder, const std::string& name, const std::string& target, const std::string& icon,
+                const std::string& workingFolder) override {
+    if (linksFail) return false;
+    links.push_back(folder + " | " + name + " | " + target + " | " + icon + " | " + workingFolder);
+    return true;
+  }
 
   bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 };
@@ -123,6 +135,41 @@ TEST_F(Silent, TakesTheTargetFolderOfTheCommandLineAndGoesOnIntoAnExistingOne) {
   EXPECT_TRUE(platform.Logged("Возможно, данная папка уже существует! Продолжить? - OK"));
 }
 
+// /SHORTCUTS: the finish page's two shortcuts, as its "Готово" makes them with both boxes checked, and
+// none where the page would offer none.
+TEST_F(Silent, MakesTheFinishPagesShortcutsWhereThePageOffersThem) {
+  files.AddFolder("C:\\Users\\u\\Programs");
+  files.AddFolder("C:\\Users\\u\\Desktop");
+  EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentDone);
+  const std::string link = " | Writer | " + kProposal + "\\writer.exe | " + kProposal + "\\writer.exe,0 | " + kProposal;
+  EXPECT_EQ(platform.links, (std::vector<std::string>{"C:\\Users\\u\\Desktop" + link,
+                                                      "C:\\Users\\u\\Programs\\Acme\\Writer" + link}));
+  EXPECT_TRUE(files.HasFolder("C:\\Users\\u\\Programs\\Acme\\Writer"));
+  EXPECT_TRUE(platform.Logged("Ярлык создан: C:\\Users\\u\\Desktop\\Writer.lnk"));
+
+  // Installed again: the program group exists, and the page offers no shortcut.
+  platform.links.clear();
+  EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentDone);
+  EXPECT_TRUE(platform.links.empty());
+
+  // No Programs folder: the desktop's only.
+  platform.programs.clear();
+  platform.links.clear();
+  EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentDone);
+  EXPECT_EQ(platform.links, std::vector<std::string>{"C:\\Users\\u\\Desktop" + link});
+
+  // A shortcut that cannot be written is logged and said by the exit status.
+  platform.linksFail = true;
+  EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentWithErrors | install::kSilentNoShortcut);
+  EXPECT_TRUE(platform.Logged("Ярлык НЕ создан: C:\\Users\\u\\Desktop\\Writer.lnk"));
+
+  // Without /SHORTCUTS nothing is asked of the shell.
+  platform.linksFail = false;
+  platform.links.clear();
+  EXPECT_EQ(Install(), install::kSilentDone);
+  EXPECT_TRUE(platform.links.empty());
+}
+
 // Each fault of a pack or a target: what the log says and what the exit status says.
 struct FaultCase {
   const char* name;
@@ -183,8 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilentFaults, testing::ValuesIn(kFaultCases),
 // The command line: the conventions of the common installers, and a named error for anything else.
 TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
   std::string error;
-  auto options = install::ParseSilentArguments({"/s", "-silent", "/Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
+  auto options = install::ParseSilentArguments({"/s", "-SHORTCUTS", "/Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
   ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_TRUE(options->shortcuts);
   EXPECT_EQ(options->logFile, "C:\\install log.txt");
   EXPECT_EQ(options->targetFolder, "C:\\Program Files\\X");
   EXPECT_FALSE(options->help);

@@ -2,6 +2,8 @@
 // files, registry values and registrations as the wizard's installation page does of that pack, shows
 // no window, and says in its log and exit status what went wrong. Win32.
 #include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,40 @@ void CALLBACK CloseBoxes(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
+fs::path Special(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE));
+  return path;
+}
+
+// A shortcut as the shell reads it back, in one line: target | working folder | description | icon,
+// index | hot key.
+std::wstring ReadLink(const fs::path& file) {
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link)))) {
+    return L"<no shell link object>";
+  }
+  IPersistFile* persist = nullptr;
+  std::wstring read = L"<no shortcut>";
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+      SUCCEEDED(persist->Load(file.c_str(), STGM_READ))) {
+    wchar_t target[MAX_PATH] = {}, folder[MAX_PATH] = {}, description[MAX_PATH] = {}, icon[MAX_PATH] = {};
+    int index = -1;
+    WORD hotKey = 0xFFFF;
+    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    link->GetWorkingDirectory(folder, MAX_PATH);
+    link->GetDescription(description, MAX_PATH);
+    link->GetIconLocation(icon, MAX_PATH, &index);
+    link->GetHotkey(&hotKey);
+    read = std::wstring(target) + L" | " + folder + L" | " + description + L" | " + icon + L"," +
+           std::to_wstring(index) + L" | " + std::to_wstring(hotKey);
+  }
+  if (persist) persist->Release();
+  link->Release();
+  return read;
+}
+
 struct Outcome {
   DWORD status = 0;
   std::string err;
@@ -122,8 +158,9 @@ class SilentInstall : public testing::Test {
       request.files.push_back((sources / name).u8string());
     }
     request.packDir = pack_.u8string();
-    request.company = "Ромашка";
-    request.product = "Редактор";
+    // Names of this test's own, so that the user's Start menu and desktop hold nothing of them before.
+    request.company = uidriver::Narrow(company_);
+    request.product = uidriver::Narrow(product_);
     request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Ordalis silent test\\Ключ/Имя/Привет, мир",
                              "2/HKEY_LOCAL_MACHINE/Software\\Ordalis silent test/Счёт/258",
                              "3/HKEY_CURRENT_USER/Software\\Ordalis silent test/Флаги/-1"};
@@ -132,8 +169,24 @@ class SilentInstall : public testing::Test {
     const makepack::PackResult made = makepack::MakePack(request);
     ASSERT_TRUE(made.done) << made.error;
     DeleteValues();
+    DeleteShortcuts();
   }
-  void TearDown() override { DeleteValues(); }
+  void TearDown() override {
+    DeleteValues();
+    DeleteShortcuts();
+  }
+  fs::path DesktopLink() const { return Special(CSIDL_DESKTOPDIRECTORY) / (product_ + L".lnk"); }
+  fs::path GroupLink() const { return Special(CSIDL_PROGRAMS) / company_ / product_ / (product_ + L".lnk"); }
+  void DeleteShortcuts() {
+    std::error_code ignored;
+    fs::remove_all(Special(CSIDL_PROGRAMS) / company_, ignored);
+    fs::remove(DesktopLink(), ignored);
+  }
+  // The shortcut both installations must make, for the program installed into `folder`.
+  std::wstring Expected(const fs::path& folder) const {
+    const std::wstring program = (folder / L"редактор.exe").wstring();
+    return program + L" | " + folder.wstring() + L" | " + product_ + L" | " + program + L",0 | 0";
+  }
 
   // install.exe of the pack with `args`; its standard error goes to a file, and so does its log.
   Outcome Run(const std::wstring& args) {
@@ -170,6 +223,8 @@ class SilentInstall : public testing::Test {
   testsupport::TempDir dir_;
   fs::path pack_ = dir_.path() / L"пакет";
   fs::path log_ = dir_.path() / L"журнал установки.txt";
+  const std::wstring company_ = L"Ромашка " + std::to_wstring(GetCurrentProcessId());
+  const std::wstring product_ = L"Тихий редактор";
   int runs_ = 0;
 };
 
@@ -187,7 +242,16 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
     for (int i = 0; i < 2000 && app.copy().mode() != install::kFinished; ++i) app.copy().Timer1_Tick();
     KillTimer(nullptr, closer);
     ASSERT_EQ(app.copy().mode(), install::kFinished);
+    // The finish page with both shortcut boxes checked.
+    app.last().Show();
+    for (const char* box : {"Check1", "Check3"}) {
+      SendMessageW(app.last().control(box).hwnd(), BM_SETCHECK, BST_CHECKED, 0);
+    }
+    app.last().Finish();
   }
+  EXPECT_EQ(ReadLink(DesktopLink()), Expected(byPage));
+  EXPECT_EQ(ReadLink(GroupLink()), Expected(byPage));
+  DeleteShortcuts();
   ASSERT_TRUE(WaitForFile(byPage / L"testlib.dll.registered", 15000));
   const auto pageValues = Values();
   ASSERT_EQ(pageValues.size(), 3u);
@@ -195,7 +259,7 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
 
   // The silent installation into a folder with blanks that does not exist yet.
   const fs::path silent = dir_.path() / L"Тихая установка" / L"Редактор";
-  const Outcome outcome = Run(L"/S " + LogArgument() + L" \"/DIR=" + silent.wstring() + L"\"");
+  const Outcome outcome = Run(L"/S /SHORTCUTS " + LogArgument() + L" \"/DIR=" + silent.wstring() + L"\"");
   EXPECT_EQ(outcome.status, 0u) << outcome.log;
   EXPECT_EQ(outcome.err, "");
   ASSERT_TRUE(WaitForFile(silent / L"testlib.dll.registered", 15000));
@@ -208,6 +272,8 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   EXPECT_EQ(silentFiles, pageFiles);
   EXPECT_EQ(silentFiles.size(), 3u);
   EXPECT_EQ(Values(), pageValues);
+  EXPECT_EQ(ReadLink(DesktopLink()), Expected(silent));
+  EXPECT_EQ(ReadLink(GroupLink()), Expected(silent));
   EXPECT_NE(outcome.log.find("Папка установки: " + silent.u8string() + "\r\n"), std::string::npos) << outcome.log;
   EXPECT_NE(outcome.log.find("Запуск: \""), std::string::npos);
   const std::string last = "Всё установлено (код 0).\r\n";
@@ -274,7 +340,7 @@ TEST_F(SilentInstall, HelpGoesToStandardErrorAndInstallsNothing) {
   const Outcome outcome = Run(L"/?");
   EXPECT_EQ(outcome.status, 0u);
   EXPECT_EQ(outcome.err, install::kSilentHelp);
-  EXPECT_FALSE(fs::exists(L"C:\\Program Files\\Ромашка"));
+  EXPECT_FALSE(fs::exists(L"C:\\Program Files\\" + company_));
 }
 
 }  // namespace
