@@ -42,6 +42,16 @@ fi
 . ./scripts/wine-env.sh
 kit_prefix "$prefix" x
 
+# What an earlier installation of the demo's "Ромашка" "Редактор" left in the prefix: its target folder,
+# its Start menu group (the finish page offers no shortcuts while that exists) and its desktop shortcut.
+forget_demo_installation() {
+  rm -rf "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  for user in "$WINEPREFIX"/drive_c/users/*; do
+    rm -rf "$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Ромашка"
+    rm -f "$user/Desktop/Редактор.lnk"
+  done
+}
+
 # Text in the ANSI code page of the programs, with CR LF line ends.
 cp1251() { printf '%s\n' "$1" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1251; }
 
@@ -64,7 +74,7 @@ demo/txt`' >"$pack/deploy.ini"
 копировать и удалять без ограничений.' >"$pack/licence.txt"
   cp1251 'Редактор: пример пакета установки.' >"$pack/Read.Me"
   { printf 'HE0\r'; cp1251 'Файл примера, распакованный установщиком.'; } >"$pack/data/demo.dat"
-  rm -rf "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  forget_demo_installation
   printf '%s\n' "$pack/install.exe"
 }
 
@@ -75,7 +85,8 @@ demo/txt`' >"$pack/deploy.ini"
 prepare_kit() {
   kit="$2/kit"
   src="$WINEPREFIX/drive_c/Исходники"
-  rm -rf "$kit" "$src" "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  rm -rf "$kit" "$src"
+  forget_demo_installation
   mkdir -p "$kit" "$src"
   cp "$1" "$kit/kitwright.exe"
   cp "$(dirname "$1")/../install/install.exe" "$kit/install.exe"
