@@ -33,6 +33,7 @@ ls -R "$pack" | sed 's/^/   /'
 
 # The user's part: the pack's own install.exe (prepare_kit removed what an earlier run installed).
 echo "== the installer of that pack, driven through its pages"
+rm -rf "$out/install"
 KIT_XPREFIX="$root/build/wineprefix-x" UIDRIVER="$root/build/win/tools/uidriver/uidriver.exe" \
   ./scripts/xrun.sh "$out/install" "$pack/install.exe" tools/uidriver/walks/install.txt
 ls "$out/install"/*.png
