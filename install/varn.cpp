@@ -9,11 +9,14 @@ namespace {
 
 using forms::Kind;
 
+// The two lines overlap as laid out (LI's box reaches into Label1's): both are transparent, so that
+// neither paints over the other.
+constexpr unsigned kText = forms::kCentred | forms::kWordWrap | forms::kTransparent;
+
 const forms::ControlSpec kControls[] = {
   // name           kind                 text                                      left  top   width height  look
-  {"LI",            Kind::Label,         "Возможно, данная папка уже существует!", {-120,  120, 3135,  735},
-   forms::kCentred | forms::kWordWrap},
-  {"Label1",        Kind::Label,         " Продолжить?",                           {-120,  600, 3135,  255}, forms::kCentred},
+  {"LI",            Kind::Label,         "Возможно, данная папка уже существует!", {-120,  120, 3135,  735}, kText},
+  {"Label1",        Kind::Label,         " Продолжить?",                           {-120,  600, 3135,  255}, kText},
   {"OKButton",      Kind::CommandButton, "OK",                                     { 120,  960, 1215,  375}, forms::kDefault},
   {"CancelButton",  Kind::CommandButton, "Отмена",                                 {1560,  960, 1215,  375}, forms::kCancel},
 };

@@ -31,9 +31,9 @@ pack=$(find "$out/kitwright/kit" -mindepth 1 -maxdepth 1 -type d -name '*_*_*' |
 echo "the pack kitwright built: $pack"
 ls -R "$pack" | sed 's/^/   /'
 
-# The user's part: the pack's own install.exe.
+# The user's part: the pack's own install.exe (prepare_kit removed what an earlier run installed).
 echo "== the installer of that pack, driven through its pages"
-rm -rf "$WINEPREFIX/drive_c/Program Files/Ромашка"
+rm -rf "$out/install"
 KIT_XPREFIX="$root/build/wineprefix-x" UIDRIVER="$root/build/win/tools/uidriver/uidriver.exe" \
   ./scripts/xrun.sh "$out/install" "$pack/install.exe" tools/uidriver/walks/install.txt
 ls "$out/install"/*.png

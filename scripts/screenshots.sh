@@ -48,6 +48,16 @@ cp1251() { printf '%s\n' "$1" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1251; }
 # A pack of one file for the installer: its description files, a licence, a read-me and data\demo.dat
 # in the stored stream form ("HE0", carriage return, the bytes unchanged), which every decoder reads.
 # The target folder it proposes is removed from the prefix, so every run sees the same pages.
+# What an earlier installation of the demo pack left: its target folder, its program group and its
+# desktop shortcut (which would grey the finish page's shortcut options).
+remove_installed() {
+  rm -rf "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  for user in "$WINEPREFIX"/drive_c/users/*; do
+    rm -rf "$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Ромашка"
+    rm -f "$user/Desktop/Редактор.lnk"
+  done
+}
+
 prepare_pack() {
   pack="$2/pack"
   rm -rf "$pack"
@@ -64,7 +74,7 @@ demo/txt`' >"$pack/deploy.ini"
 копировать и удалять без ограничений.' >"$pack/licence.txt"
   cp1251 'Редактор: пример пакета установки.' >"$pack/Read.Me"
   { printf 'HE0\r'; cp1251 'Файл примера, распакованный установщиком.'; } >"$pack/data/demo.dat"
-  rm -rf "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  remove_installed
   printf '%s\n' "$pack/install.exe"
 }
 
@@ -75,7 +85,8 @@ demo/txt`' >"$pack/deploy.ini"
 prepare_kit() {
   kit="$2/kit"
   src="$WINEPREFIX/drive_c/Исходники"
-  rm -rf "$kit" "$src" "$WINEPREFIX/drive_c/Program Files/Ромашка"
+  rm -rf "$kit" "$src"
+  remove_installed
   mkdir -p "$kit" "$src"
   cp "$1" "$kit/kitwright.exe"
   cp "$(dirname "$1")/../install/install.exe" "$kit/install.exe"

@@ -8,8 +8,7 @@ export LC_ALL=ru_RU.UTF-8
 export WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 
-# kit_prefix <folder> <null|x>: makes the prefix once, then only exports it (and, for a null prefix, maps
-# the test drives).
+# kit_prefix <folder> <null|x>: makes the prefix once, then only exports it and maps the test drives.
 kit_prefix() {
   export WINEPREFIX="$1"
   if [ ! -f "$WINEPREFIX/.kit-ready" ]; then
@@ -27,10 +26,10 @@ kit_prefix() {
     wineserver -w
     touch "$WINEPREFIX/.kit-ready"
   fi
-  if [ "$2" = null ]; then
-    # Two more drives for the installer's target folder tests: R: on a scratch folder, and S: on a
-    # file, which Wine shows as a drive without its medium. Wine learns its drives when its services
-    # start, so these links are made before any wineserver of the run.
+  # Two more drives for the installer's target folder tests and its demo: R: on a scratch folder, and
+  # S: on a file, which Wine shows as a drive without its medium. Wine learns its drives when its
+  # services start, so these links are made before any wineserver of the run.
+  if [ -d "$WINEPREFIX/dosdevices" ]; then
     mkdir -p "$WINEPREFIX/drive_r"
     : > "$WINEPREFIX/drive_s"
     ln -sfn ../drive_r "$WINEPREFIX/dosdevices/r:"

@@ -542,6 +542,10 @@ TEST_F(TargetFolder, BrowserOverAMissingTargetStartsAtTheCurrentFolder) {
     EXPECT_TRUE(OnScreen(browser()));
     EXPECT_FALSE(IsWindowEnabled(inst().hwnd()));  // modal
     EXPECT_EQ(uidriver::Text(browser().hwnd()), L"Обзор");
+    // An icon of its own, not the program's.
+    const LRESULT icon = SendMessageW(browser().hwnd(), WM_GETICON, ICON_BIG, 0);
+    EXPECT_NE(icon, 0);
+    EXPECT_NE(icon, SendMessageW(app_.mainfrm().hwnd(), WM_GETICON, ICON_BIG, 0));
     EXPECT_EQ(TextOf(browser(), "patho"), L"Путь");
     EXPECT_EQ(browser().dirList("DirS").Path(), forms::CurrentFolder());
     Click(browser(), "OK");

@@ -1,8 +1,10 @@
 // The road from author to user under Wine, driven from outside the processes as people drive them:
 // kitwright.exe started from its folder, names typed, files dropped from the "shell" (this driver),
-// registry values added; then the pack it built installed with the install.exe it copied. Also:
-// closing any window of the wizard ends it without a pack. Win32.
+// registry values added; then the pack it built installed with the install.exe it copied, through every
+// page, shortcuts included. Also: closing any window of the wizard ends it without a pack. Win32.
 #include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,35 @@ std::string Bytes(const fs::path& path) {
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// A folder of the shell's (the desktop, the Start menu's programs).
+fs::path ShellFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE);
+  return fs::path(path);
+}
+
+// The program a shortcut starts; empty when it cannot be read.
+std::wstring LinkTarget(const fs::path& link) {
+  std::wstring target;
+  CoInitialize(nullptr);
+  IShellLinkW* shortcut = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&shortcut)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shortcut->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      wchar_t path[MAX_PATH] = {};
+      if (SUCCEEDED(file->Load(link.c_str(), STGM_READ)) &&
+          SUCCEEDED(shortcut->GetPath(path, MAX_PATH, nullptr, 0))) {
+        target = path;
+      }
+      file->Release();
+    }
+    shortcut->Release();
+  }
+  CoUninitialize();
+  return target;
 }
 
 // The pack creator in a folder of its own with the installer beside it (auxrunner.exe is not part of
@@ -234,6 +266,25 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(flags), size), std::string("\xFE\xFF\xFF\xFF", 4));
   RegCloseKey(key);
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Ромашка\\Дорога");
+
+  // The finish page: a shortcut in the Start menu and one on the desktop, then "Готово" ends the
+  // installer. Both shortcuts start the installed program.
+  const fs::path desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY) / L"Редактор.lnk";
+  const fs::path group = ShellFolder(CSIDL_PROGRAMS) / L"Ромашка" / L"Редактор" / L"Редактор.lnk";
+  fs::remove(desktop);
+  fs::remove_all(ShellFolder(CSIDL_PROGRAMS) / L"Ромашка");
+  ASSERT_TRUE(uidriver::Click(done).ok());
+  for (const wchar_t* box : {L"Добавить ярлык в меню \"Пуск\".", L"Добавить ярлык на рабочий стол."}) {
+    Click(box, installer);
+    EXPECT_EQ(uidriver::CheckState(Control(box, installer)), BST_CHECKED) << uidriver::Narrow(box);
+  }
+  Click(L"Готово", installer);
+  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(0));
+  for (const fs::path& link : {desktop, group}) {
+    EXPECT_EQ(LinkTarget(link), (target / L"redaktor.exe").wstring()) << link.u8string();
+  }
+  fs::remove(desktop);
+  fs::remove_all(ShellFolder(CSIDL_PROGRAMS) / L"Ромашка");
 }
 
 // Closing any window ends the program at once, and no pack is made.
