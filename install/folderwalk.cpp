@@ -27,9 +27,12 @@ std::string Beneath(const std::string& current, const std::string& step) {
 }  // namespace
 
 std::string Fatality(fsys::FileSystem& files, const std::string& target, const std::string& start) {
-  std::string current = start;
+  // A target whose first three characters are no drive root that can be entered (a drive that is not
+  // there, a relative or network path) creates nothing: its first level would otherwise be joined to
+  // the browser's folder without a separator ("Q:\Games" from C:\Work made "C:\WorkGames").
   const std::string root = target.substr(0, 3);
-  if (files.IsFolder(root)) current = root;
+  if (!files.IsFolder(root)) return start;
+  std::string current = root;
   std::string rest = target.size() > 3 ? target.substr(3) : std::string();
   for (int level = 1; level <= kWalkLevels; ++level) {
     const int p = packformat::PosOfChar(rest, "\\");

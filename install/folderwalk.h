@@ -23,9 +23,9 @@ constexpr int kWalkLevels = 255;
 
 // Creates the chain of folders `target` names, one level at a time from its drive root down. The
 // walk's current folder starts at `start` (where the folder browser's list stands) and moves to the
-// root, the first three characters of `target`, when that is a folder; it then advances only into
-// folders that exist, so a level that cannot be created keeps the later ones beneath the last folder
-// entered. A first-level "Program Files" (exactly so written) is entered but never created; empty
+// root, the first three characters of `target`; when that is no folder the walk ends there, creating
+// nothing. It then advances only into folders that exist, so a level that cannot be created keeps the
+// later ones beneath the last folder entered. A first-level "Program Files" (exactly so written) is entered but never created; empty
 // levels (a doubled or trailing "\") are skipped; levels beyond kWalkLevels are ignored. Nothing is
 // reported: every step that fails is simply passed over. Returns the current folder where the walk
 // ended.

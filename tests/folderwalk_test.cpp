@@ -65,8 +65,11 @@ const WalkCase kWalkCases[] = {
     // The current folder advances only into folders that exist.
     {"ALevelThatCannotBeMadeKeepsTheNextBeneathTheLastEntered", "C:\\A\\B\\C", {"C:\\A", "C:\\A\\B", "C:\\A\\C"},
      "C:\\A\\C", "C:\\A\\B"},
-    // A root that cannot be entered leaves the walk where the browser's list stands.
-    {"MissingDriveStaysWhereTheListStands", "Q:\\Games", {"C:\\WorkGames"}, "C:\\WorkGames"},
+    // A root that cannot be entered creates nothing anywhere: the walk stays where the browser's
+    // list stands. So does a target that begins with no drive root at all.
+    {"MissingDriveCreatesNothing", "Q:\\Games", {}, "C:\\Work"},
+    {"RelativeTargetCreatesNothing", "Путь", {}, "C:\\Work"},
+    {"NetworkTargetCreatesNothing", "\\\\server\\share\\Acme", {}, "C:\\Work"},
     {"EmptyTargetCreatesNothing", "", {}, "C:\\Work"},
 };
 
@@ -94,6 +97,7 @@ TEST_P(Fatality, CreatesTheChainFromTheRootDown) {
   }
   // The only things of the scene: nothing beyond the folders named.
   EXPECT_FALSE(fs.HasFolder("Q:\\Games"));
+  EXPECT_FALSE(fs.HasFolder("C:\\WorkGames"));
   EXPECT_FALSE(fs.HasFolder("D:\\Program Files"));
 }
 
