@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include <cctype>
 
 #include "packformat/posofchar.h"
 
@@ -48,37 +47,7 @@ std::optional<StartupFailure> LoadBox(DescriptionBoxes& boxes, DescriptionFile f
   return std::nullopt;
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// A level of dots and blanks with two dots or more: "..", and "...", ".. " that Windows may trim to it.
-bool LeadsUp(const std::string& level) {
-  int dots = 0;
-  for (const char c : level) {
-    if (c == '.') {
-      ++dots;
-    } else if (c != ' ') {
-      return false;
-    }
-  }
-  return dots >= 2;
-}
-
 }  // namespace
-
-bool SafeFolderName(const std::string& name) {
-  if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return false;
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return false;
-  std::string level;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || IsSeparator(name[i])) {
-      if (LeadsUp(level)) return false;
-      level.clear();
-    } else {
-      level += name[i];
-    }
-  }
-  return true;
-}
 
 std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
                                               packformat::PackDescription& description) {
@@ -88,10 +57,10 @@ std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
   description.CompanyName = records[1];
   description.ProductName = records[2];
   // Both names become folder names (the proposal, the program group): refused before anything else.
-  if (!SafeFolderName(description.CompanyName)) {
+  if (!packformat::SafeFolderName(description.CompanyName)) {
     return StartupFailure{StartupFailure::Reason::UnsafeCompany, DescriptionFile::Deploy, description.CompanyName};
   }
-  if (!SafeFolderName(description.ProductName)) {
+  if (!packformat::SafeFolderName(description.ProductName)) {
     return StartupFailure{StartupFailure::Reason::UnsafeProduct, DescriptionFile::Deploy, description.ProductName};
   }
   packformat::parsE(records, description);

@@ -63,16 +63,10 @@ struct StartupFailure {
   std::string name = {};  // an unsafe name as the file holds it (ANSI code page)
 };
 
-// True when `name` (a company or product name) can stand in a folder path, as the target folder
-// proposal and the program group make it: no ".." level (nor a level of dots and blanks only, which
-// Windows may read as one), no drive ("C:") and no network path ("\\server") at its start. A "\"
-// or "/" inside is allowed: the name then makes several levels below the folder it is put in.
-bool SafeFolderName(const std::string& name);
-
 // Loads the description in the welcome page's order: deploy.ini, its records, the names and the file
 // table; then registry.ini and the registry table; then libraries.ini and the library table. Stops at
 // the first file that cannot be read or whose text is too long to search, and names it, and at a
-// company or product name that is not a SafeFolderName, which it names too; the steps before have then
+// company or product name that is not a packformat::SafeFolderName, which it names too; the steps before have then
 // filled `description` partly, and the installer does not go on.
 std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
                                               packformat::PackDescription& description);

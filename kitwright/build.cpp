@@ -89,6 +89,8 @@ bool Builder::Check() {
   for (const std::string* text : {&input_.company, &input_.program}) {
     if (packformat::HoldsTerminator(*text)) return Stop(StopReason::Terminator, {*text});
     if (FolderNameHolds(*text)) return Stop(StopReason::FolderName, {*text});
+    // The installer refuses to start with a name that leads out of its folder: no pack of it works.
+    if (!packformat::SafeFolderName(*text)) return Stop(StopReason::LeadsOut, {*text});
   }
 
   // The names of the files, their records, and the one data\<baseName>.dat each needs for itself.
@@ -311,6 +313,9 @@ std::string StopText(StopReason reason, const std::vector<std::string>& names) {
       break;
     case StopReason::FolderName:
       pattern = "Имя \"{0}\" не может войти в имя папки пакета: в нём есть один из знаков \\ / : * ? \" < > |.";
+      break;
+    case StopReason::LeadsOut:
+      pattern = "Имя \"{0}\" не может быть именем папки: оно ведёт за пределы папки, в которой создаётся.";
       break;
     case StopReason::SameBaseName:
       pattern = "У файлов \"{0}\" и \"{1}\" одинаковое имя до точки: в пакете они заняли бы один и тот же "

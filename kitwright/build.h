@@ -81,6 +81,7 @@ std::string PackDirText(const std::string& packDir);  // Label17, in the encodin
 enum class StopReason {
   Terminator,        // names[0]: a text holding the record terminator "`"
   FolderName,        // names[0]: the company or program name, which a folder name cannot hold
+  LeadsOut,          // names[0]: the company or program name, a ".." the installer would refuse
   SameBaseName,      // names[0], names[1]: two files that would share data\<baseName>.dat
   TooManyFiles,      // names[0]: the number of files
   TooManyRegistry,   // names[0]: the number of registry items

@@ -1,6 +1,7 @@
 // The description files: the installer's reading and the pack build's writing. Portable.
 #include "packformat/description.h"
 
+#include <cctype>
 #include <cstddef>
 
 namespace packformat {
@@ -80,6 +81,21 @@ const RootKey kRootKeys[] = {
     {"HKEY_PERFORMANCE_DATA", kHkeyPerformanceData},
 };
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A level of dots and blanks with two dots or more: "..", and "...", ".. " that Windows may trim to it.
+bool LeadsUp(const std::string& level) {
+  int dots = 0;
+  for (const char c : level) {
+    if (c == '.') {
+      ++dots;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  return dots >= 2;
+}
+
 }  // namespace
 
 void readcfg(const std::string& deployText, RecordList& records) { CutRecords(deployText, records); }
@@ -158,6 +174,21 @@ PackDescription LoadPackDescription(const std::string& deployText, const std::st
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('\\');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SafeFolderName(const std::string& name) {
+  if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return false;
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  std::string level;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || IsSeparator(name[i])) {
+      if (LeadsUp(level)) return false;
+      level.clear();
+    } else {
+      level += name[i];
+    }
+  }
+  return true;
 }
 
 FileEntry SplitName(const std::string& fileName) {

@@ -124,6 +124,13 @@ PackDescription LoadPackDescription(const std::string& deployText, const std::st
 // The text after the last "\" of `path` (all of it when there is none; empty when it ends with "\").
 std::string FileNameOf(const std::string& path);
 
+// True when `name` (a company or product name) can stand in a folder path, as the installer's target
+// folder proposal and program group and the pack build's pack directory make it: no ".." level (nor a
+// level of dots and blanks only, which Windows may read as one), no drive ("C:") and no network path
+// ("\\server") at its start. A "\" or "/" inside is allowed: the name then makes several levels below
+// the folder it is put in. The installer refuses to start with such a name, so the build refuses it.
+bool SafeFolderName(const std::string& name);
+
 // Cuts a file name at its first ".": baseName before it, extension all after it (further dots
 // included). A name beginning with "." has an empty baseName and is left out of a pack. A name without
 // any "." keeps its whole text as baseName and gets an empty extension: its record is "<name>/", read

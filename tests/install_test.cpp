@@ -138,7 +138,7 @@ const NameCase kNameCases[] = {
 class SafeFolderName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(SafeFolderName, RefusesNamesThatLeadOut) {
-  EXPECT_EQ(install::SafeFolderName(GetParam().text), GetParam().safe) << GetParam().text;
+  EXPECT_EQ(packformat::SafeFolderName(GetParam().text), GetParam().safe) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeFolderName, testing::ValuesIn(kNameCases),

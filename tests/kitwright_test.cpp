@@ -320,6 +320,11 @@ const StopCase kStopCases[] = {
      StopReason::FolderName, {"..\\..\\Windows"}},
     {"ColonInProgram", [](MemoryFs&, kitwright::BuildInput& in) { in.program = "Writer: 2"; },
      StopReason::FolderName, {"Writer: 2"}},
+    // The installer would refuse to start with these names.
+    {"DotsForCompany", [](MemoryFs&, kitwright::BuildInput& in) { in.company = ".."; },
+     StopReason::LeadsOut, {".."}},
+    {"DotsAndBlankForProgram", [](MemoryFs&, kitwright::BuildInput& in) { in.program = ". . "; },
+     StopReason::LeadsOut, {". . "}},
     {"SameBaseNameTwice",
      [](MemoryFs& fs, kitwright::BuildInput& in) {
        AddSource(fs, in, "C:\\src\\report.doc");
