@@ -6,12 +6,12 @@ namespace install {
 namespace {
 
 // "{name}" and "{value}" stand for the subject of the box.
-struct ErrorSpec {
+struct BoxText {
   ErrorBox error;
   const char* text;
 };
 
-const ErrorSpec kErrors[] = {
+const BoxText kErrors[] = {
     {ErrorBox::NotCopied, "Файл НЕ скопирован. Вероятно, сбой при обращении к файловой системе. "},
     {ErrorBox::NotUnpacked, "Неудача при распаковке. Что-то пошло ужасно не так. "},
     {ErrorBox::UnsafeName,
@@ -35,9 +35,9 @@ std::string ErrorText(ErrorBox error, const std::string& name, const std::string
   text += static_cast<char>('0' + number / 10 % 10);
   text += static_cast<char>('0' + number % 10);
   text += "! ";
-  for (const ErrorSpec& spec : kErrors) {
-    if (spec.error != error) continue;
-    std::string own = spec.text;
+  for (const BoxText& box : kErrors) {
+    if (box.error != error) continue;
+    std::string own = box.text;
     Put(own, "{name}", name);
     Put(own, "{value}", value);
     text += own;
