@@ -19,9 +19,9 @@ const forms::ControlSpec kControls[] = {
 
 // The start window opens near the top-left corner of the screen: its client area at 465, 660.
 const forms::FormSpec& MainSpec() {
-  static const forms::FormSpec spec =
+  static const forms::FormSpec form =
       WizardForm("Main", 5295, 2775, 5415, 3285, kControls, sizeof kControls / sizeof kControls[0], 465, 660);
-  return spec;
+  return form;
 }
 
 Main::Main(App& app) : forms::Form(MainSpec()), app_(app) {

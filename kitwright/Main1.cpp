@@ -26,9 +26,9 @@ const forms::ControlSpec kControls[] = {
 }  // namespace
 
 const forms::FormSpec& Main1Spec() {
-  static const forms::FormSpec spec =
+  static const forms::FormSpec form =
       WizardForm("Main1", 5670, 3780, 5790, 4290, kControls, sizeof kControls / sizeof kControls[0]);
-  return spec;
+  return form;
 }
 
 Main1::Main1(App& app) : forms::Form(Main1Spec()), app_(app) {

@@ -29,9 +29,9 @@ const forms::ControlSpec kControls[] = {
 }  // namespace
 
 const forms::FormSpec& Main2Spec() {
-  static const forms::FormSpec spec =
+  static const forms::FormSpec form =
       WizardForm("Main2", 5670, 6780, 5790, 7290, kControls, sizeof kControls / sizeof kControls[0]);
-  return spec;
+  return form;
 }
 
 Main2::Main2(App& app) : DropStep(Main2Spec()), app_(app) {

@@ -29,9 +29,9 @@ const forms::ControlSpec kControls[] = {
 }  // namespace
 
 const forms::FormSpec& Main3Spec() {
-  static const forms::FormSpec spec =
+  static const forms::FormSpec form =
       WizardForm("Main3", 5670, 6780, 5790, 7290, kControls, sizeof kControls / sizeof kControls[0]);
-  return spec;
+  return form;
 }
 
 Main3::Main3(App& app) : DropStep(Main3Spec()), app_(app) {

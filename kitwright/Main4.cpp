@@ -45,9 +45,9 @@ const forms::ControlSpec kControls[] = {
 }  // namespace
 
 const forms::FormSpec& Main4Spec() {
-  static const forms::FormSpec spec =
+  static const forms::FormSpec form =
       WizardForm("Main4", 8100, 6780, 8205, 7290, kControls, sizeof kControls / sizeof kControls[0]);
-  return spec;
+  return form;
 }
 
 Main4::Main4(App& app) : forms::Form(Main4Spec()), app_(app) {

@@ -71,9 +71,9 @@ bool ToAnsi(const std::string& utf8, std::string& ansi) {
 
 // The outer size the window pins itself to: its client area with the frame the other steps have.
 const forms::FormSpec& Main5Spec() {
-  static const forms::FormSpec spec =
+  static const forms::FormSpec form =
       WizardForm("Main5", 5670, 6555, 5790, 7065, kControls, sizeof kControls / sizeof kControls[0]);
-  return spec;
+  return form;
 }
 
 Main5::Main5(App& app) : forms::Form(Main5Spec()), app_(app) {

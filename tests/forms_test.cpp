@@ -19,6 +19,7 @@
 #include "forms/tables.h"
 #include "forms/win32/form.h"
 #include "tempdir.h"
+#include "uidriver.h"
 
 namespace {
 
@@ -717,65 +718,6 @@ TEST_F(RichTextFile, SetRtfTakesUtf8Source) {
 
 // ---- File drops ----------------------------------------------------------------------------------------
 
-// An HDROP as the shell makes it: DROPFILES, then the wide paths, each ended by NUL, and a final NUL
-// (two when there are none).
-HGLOBAL MakeHdrop(const std::vector<std::wstring>& paths) {
-  std::size_t chars = paths.empty() ? 2 : 1;
-  for (const auto& path : paths) chars += path.size() + 1;
-  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars * sizeof(wchar_t));
-  auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-  header->pFiles = sizeof(DROPFILES);
-  header->fWide = TRUE;
-  auto* out = reinterpret_cast<wchar_t*>(header + 1);
-  for (const auto& path : paths) {
-    std::memcpy(out, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-    out += path.size() + 1;
-  }
-  GlobalUnlock(memory);
-  return memory;
-}
-
-// A data object carrying CF_HDROP, or nothing, as a drag from the desktop delivers it.
-class FileDataObject final : public IDataObject {
- public:
-  explicit FileDataObject(std::vector<std::wstring> paths, bool hasFiles = true)
-      : paths_(std::move(paths)), hasFiles_(hasFiles) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = MakeHdrop(paths_);
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-    return hasFiles_ && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
-  }
-  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
-    out->ptd = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  std::vector<std::wstring> paths_;
-  bool hasFiles_;
-};
-
 class ListDrops : public testing::Test {
  protected:
   void SetUp() override {
@@ -800,7 +742,7 @@ TEST_F(ListDrops, TheTablesTextIsTheListsFirstItem) {
 }
 
 TEST_F(ListDrops, WmDropFilesDeliversTheFullPathsInOrder) {
-  const HGLOBAL drop = MakeHdrop({L"C:\\Программы\\writer.exe", L"C:\\lib\\x\\grid.ocx", L"D:\\read.me"});
+  const HGLOBAL drop = uidriver::NewHdrop({L"C:\\Программы\\writer.exe", L"C:\\lib\\x\\grid.ocx", L"D:\\read.me"});
   SendMessageW(form_.listBox("List1").hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
   EXPECT_EQ(dropped_, (std::vector<std::string>{"C:\\Программы\\writer.exe", "C:\\lib\\x\\grid.ocx", "D:\\read.me"}));
   EXPECT_EQ(form_.listBox("List1").Count(), 4);
@@ -810,21 +752,23 @@ TEST_F(ListDrops, WmDropFilesDeliversTheFullPathsInOrder) {
 TEST_F(ListDrops, OleDropOfFilesDeliversTheirPaths) {
   IDropTarget* target = form_.listBox("List1").dropTarget();
   ASSERT_NE(target, nullptr);
-  FileDataObject files({L"C:\\a.exe", L"C:\\b.dll"});
+  IDataObject* files = uidriver::NewFileDataObject({L"C:\\a.exe", L"C:\\b.dll"});
   DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-  EXPECT_EQ(target->DragEnter(&files, MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
+  EXPECT_EQ(target->DragEnter(files, MK_LBUTTON, POINTL{10, 10}, &effect), S_OK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
   effect = DROPEFFECT_COPY;
-  EXPECT_EQ(target->Drop(&files, 0, POINTL{10, 10}, &effect), S_OK);
+  EXPECT_EQ(target->Drop(files, 0, POINTL{10, 10}, &effect), S_OK);
+  files->Release();
   EXPECT_EQ(dropped_, (std::vector<std::string>{"C:\\a.exe", "C:\\b.dll"}));
 }
 
 // Wine reads an HDROP that lists no files as one empty name: it is no file, and nothing runs.
 TEST_F(ListDrops, AnHdropListingNoFilesRunsNothing) {
-  SendMessageW(form_.listBox("List1").hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeHdrop({})), 0);
-  FileDataObject none({});
+  SendMessageW(form_.listBox("List1").hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(uidriver::NewHdrop({})), 0);
+  IDataObject* none = uidriver::NewFileDataObject({});
   DWORD effect = DROPEFFECT_COPY;
-  form_.listBox("List1").dropTarget()->Drop(&none, 0, POINTL{10, 10}, &effect);
+  form_.listBox("List1").dropTarget()->Drop(none, 0, POINTL{10, 10}, &effect);
+  none->Release();
   EXPECT_TRUE(dropped_.empty());
   EXPECT_EQ(form_.listBox("List1").Count(), 1);
 }
@@ -832,11 +776,12 @@ TEST_F(ListDrops, AnHdropListingNoFilesRunsNothing) {
 TEST_F(ListDrops, ADropWithoutFilesIsRefusedAndIgnored) {
   IDropTarget* target = form_.listBox("List1").dropTarget();
   ASSERT_NE(target, nullptr);
-  FileDataObject text({}, false);
+  IDataObject* text = uidriver::NewFileDataObject({}, false);
   DWORD effect = DROPEFFECT_COPY;
-  target->DragEnter(&text, MK_LBUTTON, POINTL{10, 10}, &effect);
+  target->DragEnter(text, MK_LBUTTON, POINTL{10, 10}, &effect);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
-  target->Drop(&text, 0, POINTL{10, 10}, &effect);
+  target->Drop(text, 0, POINTL{10, 10}, &effect);
+  text->Release();
   EXPECT_TRUE(dropped_.empty());
   EXPECT_EQ(form_.listBox("List1").Count(), 1);
 }

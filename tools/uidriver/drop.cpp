@@ -16,7 +16,7 @@ namespace {
 
 // An HDROP as the shell makes it: DROPFILES, then the wide paths, each ended by NUL, and a final NUL
 // (two NULs when there are no paths, so that a reader looking for the end finds it).
-HGLOBAL MakeHdrop(const std::vector<std::wstring>& paths) {
+HGLOBAL MakeHdropOf(const std::vector<std::wstring>& paths) {
   std::size_t chars = paths.empty() ? 2 : 1;
   for (const auto& path : paths) chars += path.size() + 1;
   const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars * sizeof(wchar_t));
@@ -35,7 +35,8 @@ HGLOBAL MakeHdrop(const std::vector<std::wstring>& paths) {
 
 class FileDataObject final : public IDataObject {
  public:
-  explicit FileDataObject(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  FileDataObject(std::vector<std::wstring> paths, bool withFiles)
+      : paths_(std::move(paths)), withFiles_(withFiles) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -57,14 +58,15 @@ class FileDataObject final : public IDataObject {
     if (medium == nullptr) return E_POINTER;
     if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
     medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = MakeHdrop(paths_);
+    medium->hGlobal = MakeHdropOf(paths_);
     medium->pUnkForRelease = nullptr;
     return medium->hGlobal != nullptr ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-    return format != nullptr && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL) ? S_OK
-                                                                                                : DV_E_FORMATETC;
+    return withFiles_ && format != nullptr && format->cfFormat == CF_HDROP && (format->tymed & TYMED_HGLOBAL)
+               ? S_OK
+               : DV_E_FORMATETC;
   }
   HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
     if (out != nullptr) out->ptd = nullptr;
@@ -74,7 +76,7 @@ class FileDataObject final : public IDataObject {
   HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override {
     if (direction != DATADIR_GET) return E_NOTIMPL;
     FORMATETC hdrop = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    return SHCreateStdEnumFmtEtc(1, &hdrop, formats);
+    return SHCreateStdEnumFmtEtc(withFiles_ ? 1 : 0, &hdrop, formats);
   }
   HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
   HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
@@ -82,6 +84,7 @@ class FileDataObject final : public IDataObject {
 
  private:
   std::vector<std::wstring> paths_;
+  bool withFiles_;
   LONG refs_ = 1;
 };
 
@@ -125,7 +128,11 @@ class DropSource final : public IDropSource {
 
 }  // namespace
 
-IDataObject* NewFileDataObject(const std::vector<std::wstring>& paths) { return new FileDataObject(paths); }
+IDataObject* NewFileDataObject(const std::vector<std::wstring>& paths, bool withFiles) {
+  return new FileDataObject(paths, withFiles);
+}
+
+HGLOBAL NewHdrop(const std::vector<std::wstring>& paths) { return MakeHdropOf(paths); }
 
 Result DropFiles(HWND control, const std::vector<std::wstring>& paths) {
   if (!IsWindow(control)) return Result::Fail(L"no such control");

@@ -198,8 +198,12 @@ Result Close(HWND top);
 // or disabled, or its drop target refuses the files.
 Result DropFiles(HWND control, const std::vector<std::wstring>& paths);
 // The data object such a drop carries (reference count 1: the caller releases it), for tests that hand
-// it to a drop target themselves.
-IDataObject* NewFileDataObject(const std::vector<std::wstring>& paths);
+// it to a drop target themselves. Without `withFiles` it offers no CF_HDROP at all, as a drag of
+// something else than files.
+IDataObject* NewFileDataObject(const std::vector<std::wstring>& paths, bool withFiles = true);
+// An HDROP as the shell makes it (GlobalAlloc'ed: whoever takes it, DragFinish or the drop's receiver,
+// frees it), nullptr when memory runs out.
+HGLOBAL NewHdrop(const std::vector<std::wstring>& paths);
 
 // ---- Message boxes ---------------------------------------------------------------------------------
 
