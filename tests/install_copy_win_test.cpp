@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 
 const wchar_t kKey[] = L"Software\\Ordalis engine test";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
 // A file of every byte value, zeros included, so that nothing but a byte-exact copy matches.
 std::string Binary(int seed) {
   std::string bytes;
@@ -96,10 +85,10 @@ class CopyPage : public testing::Test {
     const fs::path sources = dir_.path() / "src";
     fs::create_directories(sources);
     sourceFiles_ = {{L"редактор.exe", Binary(1)}, {L"справка.txt", "Справка\r\n"},
-                    {L"данные.dat", Binary(2)}, {L"testlib.dll", ReadFile(KIT_TESTLIB_DLL)}};
+                    {L"данные.dat", Binary(2)}, {L"testlib.dll", testsupport::ReadText(KIT_TESTLIB_DLL)}};
     makepack::PackRequest request;
     for (const auto& [name, bytes] : sourceFiles_) {
-      WriteFile(sources / name, bytes);
+      testsupport::WriteText(sources / name, bytes);
       request.files.push_back((sources / name).u8string());
     }
     request.packDir = pack_.u8string();
@@ -177,7 +166,7 @@ class CopyPage : public testing::Test {
   }
   void ExpectInstalled() {
     for (const auto& [name, bytes] : sourceFiles_) {
-      EXPECT_TRUE(ReadFile(target_ / name) == bytes) << uidriver::Narrow(name);
+      EXPECT_TRUE(testsupport::ReadText(target_ / name) == bytes) << uidriver::Narrow(name);
     }
   }
   void ExpectNoPlantedRun() {
@@ -198,7 +187,7 @@ std::wstring ErrorBoxText(install::ErrorBox error, const std::string& name = "",
 }
 
 TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
-  const std::string packBefore = ReadFile(pack_ / "data" / L"данные.dat");
+  const std::string packBefore = testsupport::ReadText(pack_ / "data" / L"данные.dat");
   {
     install::App app(PackFolder());
     Install(app, false);
@@ -223,7 +212,7 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
   // The library was registered by the system's regsvr32, silently, its path quoted; no planted one ran.
   const fs::path mark = target_ / L"testlib.dll.registered";
   ASSERT_TRUE(WaitForFile(mark, 15000));
-  const std::string line = ReadFile(mark);
+  const std::string line = testsupport::ReadText(mark);
   const std::wstring commandLine(reinterpret_cast<const wchar_t*>(line.data()), line.size() / 2);
   EXPECT_NE(commandLine.find(L" /s \"" + (target_ / L"testlib.dll").wstring() + L"\""), std::wstring::npos)
       << uidriver::Narrow(commandLine);
@@ -236,7 +225,7 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::wstring>{L"testlib.dll", L"testlib.dll.registered", L"данные.dat",
                                               L"редактор.exe", L"справка.txt"}));
-  EXPECT_EQ(ReadFile(pack_ / "data" / L"данные.dat"), packBefore);
+  EXPECT_EQ(testsupport::ReadText(pack_ / "data" / L"данные.dat"), packBefore);
 
   // The registry values with their types and bytes.
   const Stored text = ReadValue(HKEY_CURRENT_USER, std::wstring(kKey) + L"\\Первый\\Второй", L"Имя");
@@ -278,18 +267,18 @@ TEST_F(CopyPage, SecondInstallationLeavesBakFiles) {
     Install(app, false);
   }
   ExpectInstalled();
-  WriteFile(target_ / L"редактор.exe", "changed by the user");
-  WriteFile(target_ / L"справка.dat", "the user's own data");
+  testsupport::WriteText(target_ / L"редактор.exe", "changed by the user");
+  testsupport::WriteText(target_ / L"справка.dat", "the user's own data");
   {
     install::App app(PackFolder());
     Install(app, false);
   }
-  EXPECT_EQ(ReadFile(target_ / L"редактор.exe"), "changed by the user");
-  EXPECT_EQ(ReadFile(target_ / L"справка.dat"), "the user's own data");
+  EXPECT_EQ(testsupport::ReadText(target_ / L"редактор.exe"), "changed by the user");
+  EXPECT_EQ(testsupport::ReadText(target_ / L"справка.dat"), "the user's own data");
   for (const auto& [name, bytes] : sourceFiles_) {
-    EXPECT_TRUE(ReadFile(target_ / (name + L".bak")) == bytes) << uidriver::Narrow(name);
+    EXPECT_TRUE(testsupport::ReadText(target_ / (name + L".bak")) == bytes) << uidriver::Narrow(name);
   }
-  EXPECT_TRUE(ReadFile(target_ / L"данные.dat") == sourceFiles_[2].second);
+  EXPECT_TRUE(testsupport::ReadText(target_ / L"данные.dat") == sourceFiles_[2].second);
 }
 
 // Driven by the page's own timer: a packed file missing from the pack gives 05 and then 06, the
@@ -307,8 +296,8 @@ TEST_F(CopyPage, MissingPackedFileByTheTimer) {
   EXPECT_EQ(boxes_[1], ErrorBoxText(install::ErrorBox::NotUnpacked));
   EXPECT_EQ(boxes_.size(), 3u);  // and the registry value that is no number
   EXPECT_FALSE(fs::exists(target_ / L"справка.txt"));
-  EXPECT_TRUE(ReadFile(target_ / L"редактор.exe") == sourceFiles_[0].second);
-  EXPECT_TRUE(ReadFile(target_ / L"данные.dat") == sourceFiles_[2].second);
+  EXPECT_TRUE(testsupport::ReadText(target_ / L"редактор.exe") == sourceFiles_[0].second);
+  EXPECT_TRUE(testsupport::ReadText(target_ / L"данные.dat") == sourceFiles_[2].second);
   ASSERT_TRUE(WaitForFile(target_ / L"testlib.dll.registered", 15000));
   ExpectNoPlantedRun();
 }

@@ -28,11 +28,6 @@ std::string Cp1251(const std::wstring& text) {
   return bytes;
 }
 
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 fs::path Special(int csidl) {
   wchar_t path[MAX_PATH] = {};
   EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE));
@@ -79,10 +74,10 @@ class FinishPage : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(pack_);
-    Write(pack_ / "deploy.ini", Cp1251(company_ + L"`\r\n" + product_ + L"`\r\nредактор/exe`\r\nread/me`\r\n"));
-    Write(pack_ / "registry.ini", "");
-    Write(pack_ / "libraries.ini", "");
-    Write(pack_ / "Read.Me", "read me");
+    testsupport::WriteText(pack_ / "deploy.ini", Cp1251(company_ + L"`\r\n" + product_ + L"`\r\nредактор/exe`\r\nread/me`\r\n"));
+    testsupport::WriteText(pack_ / "registry.ini", "");
+    testsupport::WriteText(pack_ / "libraries.ini", "");
+    testsupport::WriteText(pack_ / "Read.Me", "read me");
     Clean();
   }
   void TearDown() override { Clean(); }
@@ -163,7 +158,7 @@ TEST_F(FinishPage, MakesBothShortcutsAndThenGreysThemForAnExistingGroup) {
 
 // A product name Windows does not take as a file name: no shortcut and no message; the page goes on.
 TEST_F(FinishPage, AProductNameThatIsNoFileNameMakesNoShortcut) {
-  Write(pack_ / "deploy.ini", Cp1251(company_ + L"`\r\nРедактор|2`\r\nредактор/exe`\r\n"));
+  testsupport::WriteText(pack_ / "deploy.ini", Cp1251(company_ + L"`\r\nРедактор|2`\r\nредактор/exe`\r\n"));
   ToFinish();
   Check("Check3");
   app_.last().Finish();

@@ -30,16 +30,6 @@ namespace fs = std::filesystem;
 
 const wchar_t kKey[] = L"Software\\Ordalis silent test";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 bool WaitForFile(const fs::path& path, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
@@ -89,7 +79,7 @@ void DeleteValues() {
 std::map<std::wstring, std::string> Files(const fs::path& folder) {
   std::map<std::wstring, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    files[entry.path().wstring().substr(folder.wstring().size() + 1)] = ReadFile(entry.path());
+    files[entry.path().wstring().substr(folder.wstring().size() + 1)] = testsupport::ReadText(entry.path());
   }
   return files;
 }
@@ -151,10 +141,10 @@ class SilentInstall : public testing::Test {
     std::string binary;
     for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i * 13 % 256);
     const std::vector<std::pair<std::wstring, std::string>> files = {
-        {L"редактор.exe", binary}, {L"справка.chm.txt", "Справка\r\n"}, {L"testlib.dll", ReadFile(KIT_TESTLIB_DLL)}};
+        {L"редактор.exe", binary}, {L"справка.chm.txt", "Справка\r\n"}, {L"testlib.dll", testsupport::ReadText(KIT_TESTLIB_DLL)}};
     makepack::PackRequest request;
     for (const auto& [name, bytes] : files) {
-      WriteFile(sources / name, bytes);
+      testsupport::WriteText(sources / name, bytes);
       request.files.push_back((sources / name).u8string());
     }
     request.packDir = pack_.u8string();
@@ -213,8 +203,8 @@ class SilentInstall : public testing::Test {
       ADD_FAILURE() << "install.exe did not start: " << GetLastError();
     }
     CloseHandle(err);
-    outcome.err = ReadFile(errPath);
-    outcome.log = ReadFile(log_);
+    outcome.err = testsupport::ReadText(errPath);
+    outcome.log = testsupport::ReadText(log_);
     if (outcome.log.rfind("\xEF\xBB\xBF", 0) == 0) outcome.log.erase(0, 3);
     return outcome;
   }
@@ -299,14 +289,14 @@ const FaultCase kFaultCases[] = {
     {"DamagedPackedFile",
      [](const fs::path& pack) {
        const fs::path packed = pack / L"data" / L"редактор.dat";
-       std::string bytes = ReadFile(packed);
+       std::string bytes = testsupport::ReadText(packed);
        bytes[bytes.size() / 2] ^= 0x10;
-       WriteFile(packed, bytes);
+       testsupport::WriteText(packed, bytes);
      },
      L"", install::kSilentWithErrors | install::kSilentNotUnpacked,
      {install::ErrorText(install::ErrorBox::NotUnpacked), "Установка завершена с ошибками (код 18)."}},
     {"RefusedName",
-     [](const fs::path& pack) { WriteFile(pack / L"deploy.ini", ReadFile(pack / L"deploy.ini") + "..\\..\\evil/txt`\r\n"); },
+     [](const fs::path& pack) { testsupport::WriteText(pack / L"deploy.ini", testsupport::ReadText(pack / L"deploy.ini") + "..\\..\\evil/txt`\r\n"); },
      L"", install::kSilentWithErrors | install::kSilentUnsafeName,
      {install::ErrorText(install::ErrorBox::UnsafeName, "..\\..\\evil.txt"), "Установка завершена с ошибками (код 20)."}},
     {"TargetThatCannotBeMade", nullptr, L"\"/DIR=Q:\\Нет такого диска\"", install::kSilentNotStarted,

@@ -41,11 +41,7 @@ std::string Cp1251(const std::wstring& text) {
   return bytes;
 }
 
-void WriteText(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
+using testsupport::WriteText;
 
 const std::string kAcmeDeploy = "Acme`\r\nWriter`\r\nwriter/exe`\r\n";
 const std::string kAcmeRegistry = "1/HKEY_CURRENT_USER/Software\\Acme\\Writer/Path/C:\\Program Files\\Acme`\r\n";

@@ -28,22 +28,12 @@ std::wstring ExePath(const char* built) {
   return path;
 }
 
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 // Every file below a pack directory by its name in the pack, with its bytes.
 std::map<std::wstring, std::string> PackFiles(const fs::path& pack) {
   std::map<std::wstring, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(pack)) {
     const std::wstring name = entry.path().wstring().substr(pack.wstring().size() + 1);
-    files[name] = entry.is_directory() ? "<folder>" : Bytes(entry.path());
+    files[name] = entry.is_directory() ? "<folder>" : testsupport::ReadText(entry.path());
   }
   return files;
 }
@@ -67,10 +57,10 @@ class CliBesideWizard : public testing::Test {
     fs::copy_file(ExePath(KIT_INSTALL_EXE), src_ / L"redaktor.exe");  // a real program's bytes
     std::string notes;
     for (int i = 0; i < 200; ++i) notes += "Строка " + std::to_string(i) + " заметок\r\n";
-    Write(src_ / L"notes.chm.txt", notes);
-    Write(src_ / L"Справка.txt", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0: \xEF\xF0\xE8\xEC\xE5\xF0\r\n");
-    Write(src_ / L"licence.txt", "\xD3\xF1\xEB\xEE\xE2\xE8\xFF: \xEF\xF0\xE8\xEC\xE5\xF0.\r\n");
-    Write(src_ / L"grid.ocx", std::string("MZ\x90\0library", 11));
+    testsupport::WriteText(src_ / L"notes.chm.txt", notes);
+    testsupport::WriteText(src_ / L"Справка.txt", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0: \xEF\xF0\xE8\xEC\xE5\xF0\r\n");
+    testsupport::WriteText(src_ / L"licence.txt", "\xD3\xF1\xEB\xEE\xE2\xE8\xFF: \xEF\xF0\xE8\xEC\xE5\xF0.\r\n");
+    testsupport::WriteText(src_ / L"grid.ocx", std::string("MZ\x90\0library", 11));
   }
 
   // kitwright-cli.exe with `args`, started in `dir`; its two output streams go to files.
@@ -103,8 +93,8 @@ class CliBesideWizard : public testing::Test {
     }
     CloseHandle(out);
     CloseHandle(err);
-    outcome.out = Bytes(outPath);
-    outcome.err = Bytes(errPath);
+    outcome.out = testsupport::ReadText(outPath);
+    outcome.err = testsupport::ReadText(errPath);
     return outcome;
   }
 
@@ -175,7 +165,7 @@ TEST_F(CliBesideWizard, BuildsThePackTheWizardBuildsOfTheSameInputs) {
   // console program.
   const fs::path out = dir_.path() / L"Пакеты";
   fs::create_directories(out);
-  Write(dir_.path() / L"redaktor.kwp",
+  testsupport::WriteText(dir_.path() / L"redaktor.kwp",
         "[Pack]\r\nCompany=Ромашка\r\nProgram=Редактор\r\n"
         "[Files]\r\nИсходники\\redaktor.exe\r\nИсходники/notes.chm.txt\r\nИсходники\\Справка.txt\r\n"
         "Исходники\\licence.txt\r\n"
@@ -201,7 +191,7 @@ TEST_F(CliBesideWizard, BuildsThePackTheWizardBuildsOfTheSameInputs) {
   const Outcome checked = RunCli(L"verify \"" + byCli[0].wstring() + L"\"", dir_.path());
   EXPECT_EQ(checked.status, 1u);
   EXPECT_EQ(checked.out, "Read.Me: нет файла Read.Me, который открывает установщик\n");
-  Write(byCli[0] / L"Read.Me", "read me");
+  testsupport::WriteText(byCli[0] / L"Read.Me", "read me");
   fs::resize_file(byCli[0] / L"data" / L"notes.dat", fs::file_size(byCli[0] / L"data" / L"notes.dat") - 5);
   const Outcome damaged = RunCli(L"verify \"" + byCli[0].wstring() + L"\"", dir_.path());
   EXPECT_EQ(damaged.status, 1u);

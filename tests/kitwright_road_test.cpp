@@ -31,16 +31,6 @@ std::wstring ExePath(const char* built) {
   return path;
 }
 
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 // A folder of the shell's (the desktop, the Start menu's programs).
 fs::path ShellFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
@@ -82,11 +72,11 @@ class Road : public testing::Test {
     fs::copy_file(ExePath(KIT_INSTALL_EXE), src_ / L"redaktor.exe");  // a real program's bytes
     std::string notes;
     for (int i = 0; i < 200; ++i) notes += "Строка " + std::to_string(i) + " заметок\r\n";
-    Write(src_ / L"notes.chm.txt", notes);
-    Write(src_ / L"Справка.txt", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0: \xEF\xF0\xE8\xEC\xE5\xF0\r\n");
-    Write(src_ / L"licence.txt", "\xD3\xF1\xEB\xEE\xE2\xE8\xFF: \xEF\xF0\xE8\xEC\xE5\xF0.\r\n");
-    Write(src_ / L"read.me", "\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0 1.0\r\n");
-    Write(src_ / L"grid.ocx", std::string("MZ\x90\0library", 11));
+    testsupport::WriteText(src_ / L"notes.chm.txt", notes);
+    testsupport::WriteText(src_ / L"Справка.txt", "\xD1\xEF\xF0\xE0\xE2\xEA\xE0: \xEF\xF0\xE8\xEC\xE5\xF0\r\n");
+    testsupport::WriteText(src_ / L"licence.txt", "\xD3\xF1\xEB\xEE\xE2\xE8\xFF: \xEF\xF0\xE8\xEC\xE5\xF0.\r\n");
+    testsupport::WriteText(src_ / L"read.me", "\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0 1.0\r\n");
+    testsupport::WriteText(src_ / L"grid.ocx", std::string("MZ\x90\0library", 11));
   }
   void TearDown() override {
     if (process_.handle() && process_.Running()) process_.Kill();
@@ -192,18 +182,18 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
                                        L">Готовый проект лежит в отдельной директории:", L">" + pack.wstring(),
                                        L">Удачного дня :)"}));
 
-  EXPECT_EQ(Bytes(pack / "deploy.ini"),
+  EXPECT_EQ(testsupport::ReadText(pack / "deploy.ini"),
             "\xD0\xEE\xEC\xE0\xF8\xEA\xE0`\r\n\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0`\r\nredaktor/exe`\r\nnotes/chm.txt`\r\n"
             "\xD1\xEF\xF0\xE0\xE2\xEA\xE0/txt`\r\nlicence/txt`\r\nread/me`\r\ngrid/ocx`\r\n");
-  EXPECT_EQ(Bytes(pack / "registry.ini"),
+  EXPECT_EQ(testsupport::ReadText(pack / "registry.ini"),
             "1/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xC4\xEE\xF0\xEE\xE3\xE0/Path/"
             "C:\\Program Files\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xD0\xE5\xE4\xE0\xEA\xF2\xEE\xF0`\r\n"
             "2/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xC4\xEE\xF0\xEE\xE3\xE0/Count/5`\r\n"
             "3/HKEY_CURRENT_USER/Software\\\xD0\xEE\xEC\xE0\xF8\xEA\xE0\\\xC4\xEE\xF0\xEE\xE3\xE0/Flags/-2`\r\n");
-  EXPECT_EQ(Bytes(pack / "libraries.ini"), "grid.ocx`\r\n");
-  EXPECT_EQ(Bytes(pack / "install.exe"), Bytes(kit_ / "install.exe"));
-  EXPECT_EQ(Bytes(pack / "licence.txt"), Bytes(src_ / "licence.txt"));
-  EXPECT_EQ(Bytes(pack / "Read.Me"), Bytes(src_ / "read.me"));
+  EXPECT_EQ(testsupport::ReadText(pack / "libraries.ini"), "grid.ocx`\r\n");
+  EXPECT_EQ(testsupport::ReadText(pack / "install.exe"), testsupport::ReadText(kit_ / "install.exe"));
+  EXPECT_EQ(testsupport::ReadText(pack / "licence.txt"), testsupport::ReadText(src_ / "licence.txt"));
+  EXPECT_EQ(testsupport::ReadText(pack / "Read.Me"), testsupport::ReadText(src_ / "read.me"));
   std::vector<std::wstring> data;
   for (const auto& entry : fs::directory_iterator(pack / "data")) data.push_back(entry.path().filename().wstring());
   std::sort(data.begin(), data.end());
@@ -243,7 +233,7 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
 
   // Every file as the author dropped it, under its own name.
   for (const wchar_t* name : {L"redaktor.exe", L"notes.chm.txt", L"Справка.txt", L"licence.txt", L"read.me", L"grid.ocx"}) {
-    EXPECT_EQ(Bytes(target / name), Bytes(src_ / name)) << uidriver::Narrow(name);
+    EXPECT_EQ(testsupport::ReadText(target / name), testsupport::ReadText(src_ / name)) << uidriver::Narrow(name);
   }
   // The registry values, of their three types.
   HKEY key = nullptr;

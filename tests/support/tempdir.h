@@ -25,5 +25,9 @@ class TempDir {
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// A file's bytes as a string, empty when it cannot be read (a test compares it with what it expects).
+std::string ReadText(const std::filesystem::path& path);
+// Makes the file hold exactly `bytes`; throws when it cannot be written.
+void WriteText(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace testsupport
