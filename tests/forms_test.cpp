@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -645,6 +646,95 @@ TEST(Timer, IntervalSetInsideTheTickAndZeroKeepsTicking) {
   const int stopped = ticks;
   Pump(100);
   EXPECT_EQ(ticks, stopped);
+}
+
+int timerMessages = 0;
+LRESULT CALLBACK CountTimerMessages(int code, WPARAM wp, LPARAM lp) {
+  const auto* msg = reinterpret_cast<const MSG*>(lp);
+  if (code == HC_ACTION && wp == PM_REMOVE && msg->message == WM_TIMER) ++timerMessages;
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// A timer of a few milliseconds keeps its pace in the program's loop, which waits for its deadline:
+// the system timer, which never fires sooner than every 10 ms, delivers only a fraction of the ticks.
+TEST(Timer, AShortIntervalIsKeptByTheProgramsLoopNotBySystemTimerMessages) {
+  TestForm form(kSpec);
+  int ticks = 0;
+  form.OnTick("Timer1", [&] { ++ticks; });
+  form.Show();
+  form.timer("Timer1").SetInterval(1);
+  timerMessages = 0;
+  const HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CountTimerMessages, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  // A limit far above 200 ticks of 1 ms on a slow machine.
+  EXPECT_TRUE(forms::PumpUntil([&] { return ticks >= 200; }, 60000));
+  UnhookWindowsHookEx(hook);
+  form.timer("Timer1").SetEnabled(false);
+  EXPECT_LT(timerMessages, ticks / 2);
+}
+
+// ---- Repainting ------------------------------------------------------------------------------------
+
+// A status line whose rectangle reaches down over a progress bar: its text takes the top line only.
+const forms::ControlSpec kStatusControls[] = {
+  // name     kind                text      left  top   width height  look
+  {"status",  Kind::Label,        "Начало", { 120,  120, 4000,  615}, forms::kTransparent | forms::kPathEllipsis},
+  {"bar",     Kind::ProgressBar,  "",       { 120,  400, 4000,  300}},
+};
+
+// Counts the paints that each window is sent (a repaint made at once, as RedrawWindow's is).
+std::map<HWND, int> paints;
+LRESULT CALLBACK CountPaints(int code, WPARAM wp, LPARAM lp) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && call->message == WM_PAINT) ++paints[call->hwnd];
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// A new text repaints what the old and the new text cover; a text set again repaints nothing.
+TEST(Repainting, ALabelsNewTextLeavesTheBarUnderTheRestOfItsRectangleAlone) {
+  forms::FormSpec spec = MakeSpec("StatusForm");
+  spec.controls = kStatusControls;
+  spec.controlCount = sizeof kStatusControls / sizeof kStatusControls[0];
+  TestForm form(spec);
+  form.Show();
+  forms::PumpUntil([] { return false; }, 100);
+  const HWND status = form.control("status").hwnd();
+  const HWND bar = form.control("bar").hwnd();
+  paints.clear();
+  const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, CountPaints, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  form.label("status").SetText("C:\\Program Files\\Ромашка\\Редактор\\редактор.exe");
+  const int afterChange = paints[status];
+  form.label("status").SetText("C:\\Program Files\\Ромашка\\Редактор\\редактор.exe");
+  const int afterSame = paints[status];
+  UnhookWindowsHookEx(hook);
+  EXPECT_GE(afterChange, 1);          // the new text is drawn ...
+  EXPECT_EQ(paints[bar], 0);          // ... and the bar below it is not
+  EXPECT_EQ(afterSame, afterChange);  // the same text again draws nothing
+  EXPECT_EQ(WindowText(status), L"C:\\Program Files\\Ромашка\\Редактор\\редактор.exe");
+}
+
+// A bar moved many times at once shows its position at once to whoever reads it, and is drawn in the
+// program's loop a frame later: the paints that moving it causes are held back, not lost.
+TEST(Repainting, AMovedBarReportsItsPositionAtOnceAndIsDrawnByTheLoop) {
+  TestForm form(kSpec);
+  form.Show();
+  forms::ProgressBar& bar = form.progressBar("pro1");
+  RECT rc;
+  GetClientRect(bar.hwnd(), &rc);
+  const auto middle = [&] {
+    const HDC dc = GetDC(bar.hwnd());
+    const COLORREF pixel = GetPixel(dc, rc.right / 2, rc.bottom / 2);
+    ReleaseDC(bar.hwnd(), dc);
+    return pixel;
+  };
+  forms::PumpUntil([] { return false; }, 200);
+  const COLORREF empty = middle();
+  for (int i = 1; i <= 100; ++i) bar.SetValue(static_cast<float>(i));
+  EXPECT_EQ(SendMessageW(bar.hwnd(), PBM_GETPOS, 0, 0), 10000);
+  // Frames come at most a few times the time a frame takes apart: far within this.
+  forms::PumpUntil([&] { return middle() != empty; }, 10000);
+  EXPECT_NE(middle(), empty);
 }
 
 // ---- Rich text ----------------------------------------------------------------------------------------

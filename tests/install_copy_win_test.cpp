@@ -140,13 +140,10 @@ class CopyPage : public testing::Test {
     install::Copy& page = app.copy();
     ASSERT_TRUE(page.Created() && IsWindowVisible(page.hwnd()));
     if (byTimer) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      MSG msg;
-      while (page.mode() != install::kFinished && std::chrono::steady_clock::now() < end) {
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
+      // The program's own loop, which keeps the timer's deadlines. The page takes well under a second
+      // per file; the limit allows a minute per file.
+      const int limitMs = 60000 * (app.mainfrm().description().totalfilz + 1);
+      forms::PumpUntil([&] { return page.mode() == install::kFinished; }, limitMs);
     } else {
       page.timer("Timer1").SetEnabled(false);
       for (int i = 0; i < 2000 && page.mode() != install::kFinished; ++i) {

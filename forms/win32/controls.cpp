@@ -46,17 +46,40 @@ RECT RectInParent(HWND hwnd) {
   return rc;
 }
 
+// The height the text takes at the top of the label (labels draw their text from the top), at most the
+// label's own.
+int TextHeight(const Slot& slot, const std::wstring& text) {
+  RECT label;
+  GetClientRect(slot.hwnd, &label);
+  if (text.empty()) return 0;
+  RECT rc{0, 0, label.right, 0};
+  const HDC dc = GetDC(slot.hwnd);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(slot.hwnd, WM_GETFONT, 0, 0)));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK);
+  SelectObject(dc, old);
+  ReleaseDC(slot.hwnd, dc);
+  return std::min<int>(rc.bottom - rc.top, label.bottom);
+}
+
 }  // namespace
 
-void LabelTextChanged(const Slot& slot) {
-  const RECT before = RectInParent(slot.hwnd);
+void LabelTextChanged(const Slot& slot, const std::wstring* before) {
+  const RECT placeBefore = RectInParent(slot.hwnd);
   if (slot.spec->style & kAutoSize) SizeToText(slot);
   if (slot.spec->style & kTransparent) {
     // A transparent label does not erase its own background (its brush is the null brush), so the old
-    // text would stay under the new one: the parent repaints the area, then the controls on it.
+    // text would stay under the new one: the parent repaints the area, then the controls on it. Only
+    // the lines the old or the new text covers: a status line above a progress bar that its rectangle
+    // overlaps leaves the bar alone.
     RECT area = RectInParent(slot.hwnd);
-    UnionRect(&area, &area, &before);
-    RedrawWindow(GetParent(slot.hwnd), &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    UnionRect(&area, &area, &placeBefore);
+    if (before != nullptr && !(slot.spec->style & kAutoSize)) {
+      const int lines = std::max(TextHeight(slot, *before), TextHeight(slot, WindowText(slot.hwnd)));
+      area.bottom = std::min<LONG>(area.bottom, area.top + lines);
+    }
+    if (area.bottom > area.top) {
+      RedrawWindow(GetParent(slot.hwnd), &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
   }
 }
 
@@ -85,11 +108,19 @@ void Control::SetFontSize(float points) {
 
 void Control::SetFocus() { ::SetFocus(hwnd_); }
 
+// Setting the text a label shows already changes and repaints nothing. The layer remembers the text it
+// set, so that a page setting the same status on every tick costs no message; a text set from outside
+// the layer (WM_SETTEXT) makes it ask the window again.
 void Label::SetText(const std::string& text) {
   const std::wstring wide = Widen(text);
-  if (WindowText(hwnd_) == wide) return;
+  Slot* slot = SlotOfWindow(hwnd_);
+  if (slot != nullptr && slot->textKnown ? slot->knownText == wide : WindowText(hwnd_) == wide) return;
+  const std::wstring before = slot != nullptr && slot->textKnown ? slot->knownText : WindowText(hwnd_);
   SetWindowTextW(hwnd_, wide.c_str());
-  if (const Slot* slot = SlotOfWindow(hwnd_)) LabelTextChanged(*slot);
+  if (slot == nullptr) return;
+  slot->knownText = wide;
+  slot->textKnown = true;
+  LabelTextChanged(*slot, &before);
 }
 
 void TextBox::SetText(const std::string& text) {
@@ -154,34 +185,11 @@ IDropTarget* ListBox::dropTarget() const {
 
 void ProgressBar::SetValue(float value) {
   value_ = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 100.0f);
-  SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(std::lround(value_ * 100.0f)), 0);
-}
-
-// ---- Timer --------------------------------------------------------------------------------------------
-
-Timer::Timer(Form& form, const ControlSpec& spec, UINT_PTR id)
-    : form_(form), spec_(spec), id_(id), interval_(spec.value), enabled_((spec.style & kDisabled) == 0) {}
-
-void Timer::SetInterval(int ms) {
-  interval_ = std::max(ms, 0);
-  Arm();
-}
-
-void Timer::SetEnabled(bool enabled) {
-  enabled_ = enabled;
-  Arm();
-}
-
-void Timer::Arm() {
-  const HWND hwnd = form_.hwnd();
-  if (hwnd == nullptr) return;
-  if (!enabled_) {
-    KillTimer(hwnd, id_);
-    return;
-  }
-  // An interval of 0 would stop a classic timer for good; this one goes on at the shortest interval
-  // the platform has. SetTimer with the same id restarts the count, also from inside a tick.
-  SetTimer(hwnd, id_, static_cast<UINT>(std::max(interval_, static_cast<int>(USER_TIMER_MINIMUM))), nullptr);
+  const int position = static_cast<int>(std::lround(value_ * 100.0f));
+  // A bar left where it stands draws nothing.
+  if (position == position_) return;
+  position_ = position;
+  MoveBar(hwnd_, position);
 }
 
 }  // namespace forms

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "forms/win32/form.h"
 #include "forms/win32/internal.h"
@@ -17,7 +18,6 @@
 namespace forms {
 
 const wchar_t kFormClass[] = L"forms.Form";
-const wchar_t kSlotProperty[] = L"forms.slot";
 
 namespace {
 
@@ -99,6 +99,14 @@ COLORREF ReadableOn(COLORREF back, COLORREF usual) {
   const int difference = std::abs(luminance(back) - luminance(usual));
   if (difference >= 96) return usual;
   return luminance(back) < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+}
+
+// The slots of the control windows, by window. A table in the process rather than a window property:
+// every message of every control looks its slot up, and under Wine each property lookup is a call to
+// the server.
+std::unordered_map<HWND, Slot*>& SlotsByWindow() {
+  static std::unordered_map<HWND, Slot*> slots;
+  return slots;
 }
 
 struct DepthGuard {
@@ -569,7 +577,7 @@ void Form::Impl::CreateControl(std::size_t i) {
                                     reinterpret_cast<HMENU>(id), GetModuleHandleW(nullptr), nullptr);
   if (hwnd == nullptr) Fatal(std::string(spec.name) + ": cannot create the control " + c.name);
   slot.hwnd = hwnd;
-  SetPropW(hwnd, kSlotProperty, &slot);
+  SlotsByWindow()[hwnd] = &slot;
   slot.oldProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)));
   if (c.kind != Kind::Line && c.kind != Kind::PictureBox && c.kind != Kind::ProgressBar) {
@@ -648,7 +656,10 @@ void Form::Impl::Destroyed() {
     if (slot.bitmap != nullptr) DeleteObject(slot.bitmap);
   }
   slots.clear();
-  for (auto& timer : timers) timerGraveyard.push_back(std::move(timer));
+  for (auto& timer : timers) {
+    timer->Disarm();
+    timerGraveyard.push_back(std::move(timer));
+  }
   timers.clear();
   for (const CachedFont& font : fonts) DeleteObject(font.font);
   fonts.clear();
@@ -749,7 +760,10 @@ Slot* Form::Impl::SlotByName(std::string_view name) {
 }
 
 Slot* SlotOfWindow(HWND hwnd) {
-  return hwnd != nullptr ? static_cast<Slot*>(GetPropW(hwnd, kSlotProperty)) : nullptr;
+  if (hwnd == nullptr) return nullptr;
+  const auto& slots = SlotsByWindow();
+  const auto found = slots.find(hwnd);
+  return found != slots.end() ? found->second : nullptr;
 }
 
 Slot* Form::Impl::SlotOf(HWND child) {
@@ -968,13 +982,20 @@ void Form::Impl::DrawItem(const DRAWITEMSTRUCT& item) {
 }
 
 void Form::Impl::TimerTick(UINT_PTR id) {
-  Timer* timer = nullptr;
   for (auto& t : timers) {
-    if (t->id_ == id) timer = t.get();
+    if (t->id_ == id) {
+      t->Expired();
+      return;
+    }
   }
-  if (timer == nullptr || !timer->enabled_) return;
-  // A message box (or any modal loop) inside a tick goes on dispatching WM_TIMER to this window: the
-  // ticks arriving meanwhile are dropped, so that a tick never starts while another one runs.
+}
+
+void Form::Impl::RunTick(Timer& timer_) {
+  Timer* timer = &timer_;
+  if (!timer->enabled_) return;
+  // A message box (or any modal loop) inside a tick goes on dispatching WM_TIMER to this window, and a
+  // modal loop of the layer goes on keeping the timers' deadlines: the ticks arriving meanwhile are
+  // dropped, so that a tick never starts while another one runs.
   if (timer->inTick_) return;
   Handlers* h = nullptr;
   if (const auto found = handlers.find(std::string_view(timer->spec().name)); found != handlers.end()) {
@@ -1130,6 +1151,20 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           handled = true;
         }
         break;
+      case WM_PAINT:
+        if (kind == Kind::ProgressBar) {
+          if (HoldBarPaint(hwnd)) {
+            handled = true;
+          } else {
+            result = CallWindowProcW(old, hwnd, msg, wp, lp);
+            handled = true;
+            BarPainted(hwnd);
+          }
+        }
+        break;
+      case WM_SETTEXT:
+        slot->textKnown = false;
+        break;
       case WM_SETFOCUS:
         if (kind == Kind::OptionButton) {
           slot->inFocus = true;
@@ -1164,7 +1199,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         break;
       case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-        RemovePropW(hwnd, kSlotProperty);
+        SlotsByWindow().erase(hwnd);
         slot->hwnd = nullptr;
         break;
       default: break;

@@ -117,6 +117,7 @@ class ProgressBar : public Control {
 
  private:
   float value_ = 0;
+  int position_ = 0;  // the bar's own position, in hundredths of a per cent
 };
 
 class RichText : public Control {
@@ -166,14 +167,19 @@ class DirList : public Control {
   std::vector<std::string> itemPaths_;
 };
 
-// A timer of the window. A tick never starts while another one is still running, also while that one
+// A timer of the window. It keeps its interval to the millisecond while the program's message loop
+// runs, and ticks on at the system timer's coarser pace inside modal loops of the system (a message box,
+// a window being moved). A tick never starts while another one is still running, also while that one
 // shows a message box: ticks arriving meanwhile are dropped.
 class Timer {
  public:
   Timer(Form& form, const ControlSpec& spec, UINT_PTR id);
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
   int Interval() const { return interval_; }
-  // Can be called from inside the Tick handler. An interval of 0 keeps the timer running at the
-  // platform's shortest interval.
+  // Can be called from inside the Tick handler; the count starts again from the call. An interval of 0
+  // ticks as often as the loop comes round, after the messages that wait.
   void SetInterval(int ms);
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -181,13 +187,22 @@ class Timer {
 
  private:
   friend class Form;
+  friend bool RunDue();
+  friend DWORD MsUntilNextDeadline();
   void Arm();
+  void Disarm();
+  void Track(bool armed);
+  void Fire(double now);
+  void Expired();  // the system timer's message came
   Form& form_;
   const ControlSpec& spec_;
   UINT_PTR id_;
   int interval_;
   bool enabled_ = true;
   bool inTick_ = false;
+  bool armed_ = false;
+  bool fast_ = false;  // armed with an interval the default system timer cannot keep
+  double due_ = 0;     // the next tick's deadline, on NowMs's clock
 };
 
 enum class MsgIcon { None, Information, Exclamation, Critical };
@@ -274,6 +289,10 @@ class Form {
 // and learns the screen's DPI.
 void InitProgram(const std::string& title);
 int RunMessageLoop();                        // until EndProgram
+// Runs the program's message loop, timers included, until `done` is true (checked before each message
+// or tick) or `timeoutMs` have passed; returns `done`'s last answer. For tests and benchmarks that show a
+// program's windows in their own process.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 [[noreturn]] void EndProgram();              // ends the program at once
 const std::string& ProgramTitle();
 std::string ProgramFolder();                 // the folder of the running exe, ANSI, no trailing "\"

@@ -16,14 +16,13 @@
 
 namespace forms {
 
-// The window class of every form, and the name of the window property that ties a control window to
-// its slot.
+// The window class of every form.
 extern const wchar_t kFormClass[];
-extern const wchar_t kSlotProperty[];
 
 // Program-wide state, set by InitProgram.
 struct Program {
   std::string title;
+  bool searchFlagsWork = false;  // the loader takes LOAD_LIBRARY_SEARCH_SYSTEM32
   int dpiX = 96;
   int dpiY = 96;
   HWND owner = nullptr;              // hidden window owning the forms that have no task-bar button
@@ -32,6 +31,26 @@ struct Program {
   int handlerDepth = 0;  // handlers running now, nested ones included
 };
 Program& program();
+
+// A DLL of the system, loaded by name from System32 only.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
+// The deadlines of the message loop (pacing.cpp). NowMs is a steady clock in fractional milliseconds.
+double NowMs();
+// Runs the ticks of the timers whose deadline has come and, when its time has come, a frame of held
+// progress bar repaints; true when anything ran.
+bool RunDue();
+// Milliseconds until the next deadline, rounded up; INFINITE when there is none.
+DWORD MsUntilNextDeadline();
+// Sets a progress bar's position; the repaint this causes is held back to the next frame.
+void MoveBar(HWND bar, int position);
+// In a progress bar's WM_PAINT: true when the paint comes from moving the bar and is held back (the bar
+// is validated and painted with the next frame); false when it is to be painted now, after which
+// BarPainted says so.
+bool HoldBarPaint(HWND bar);
+void BarPainted(HWND bar);
+// Paints the held bars now: a frame, or before a modal box hides the loop.
+void PaintHeldBars();
 
 // A programming error (a wrong control name or kind): says so and ends the program.
 [[noreturn]] void Fatal(const std::string& message);
@@ -65,6 +84,9 @@ struct Slot {
   HBITMAP bitmap = nullptr;
   bool inFocus = false;      // option button: inside WM_SETFOCUS, whose pseudo-click is ignored
   bool quietChange = false;  // text box: a SetText in progress, which runs Change itself
+  // label: the text last set through the layer, while no other WM_SETTEXT has come since
+  std::wstring knownText;
+  bool textKnown = false;
 };
 
 struct Form::Impl {
@@ -112,7 +134,8 @@ struct Form::Impl {
   void Command(WORD id, WORD code, HWND child);
   void DialogKey(bool ok);
   void DrawItem(const DRAWITEMSTRUCT& item);
-  void TimerTick(UINT_PTR id);
+  void TimerTick(UINT_PTR id);  // WM_TIMER
+  void RunTick(Timer& timer);   // the Tick handler, never inside another tick of the timer
   void Pin(WINDOWPOS& pos) const;
 
   // Lookup.
@@ -133,8 +156,9 @@ Slot* SlotOfWindow(HWND hwnd);
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // ShowModal with an owner window, or none.
 void ShowModalWithin(Form& form, HWND owner);
-// A label's text changed: sizes an auto-sized label, repaints what lies beneath a transparent one.
-void LabelTextChanged(const Slot& slot);
+// A label's text changed (from `before`; nothing for a change of its font): sizes an auto-sized label,
+// repaints what lies beneath a transparent one.
+void LabelTextChanged(const Slot& slot, const std::wstring* before = nullptr);
 
 // The control's window procedure, which every control window of a form is subclassed with.
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

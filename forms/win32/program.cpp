@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 // Loads a DLL of the system by name from System32 only. With LOAD_LIBRARY_SEARCH_SYSTEM32 the loader
 // still honours the manifest's side-by-side common controls 6, which a full path would bypass.
 HMODULE LoadSystemDll(const wchar_t* name, bool searchFlagsWork) {
+  if (name == nullptr) return nullptr;
   if (searchFlagsWork) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   wchar_t path[MAX_PATH];
   const UINT length = GetSystemDirectoryW(path, MAX_PATH);
@@ -64,6 +66,8 @@ bool DialogMessage(MSG& msg) {
 
 }  // namespace
 
+HMODULE LoadSystemLibrary(const wchar_t* name) { return LoadSystemDll(name, program().searchFlagsWork); }
+
 Program& program() {
   static Program state;
   return state;
@@ -99,6 +103,7 @@ void InitProgram(const std::string& title) {
 
   Program& state = program();
   state.title = title;
+  state.searchFlagsWork = searchFlagsWork;
 
   // Before any window exists, and before the common controls, which take some of these as they load.
   for (const wchar_t* name : kLoadedByTheSystem) LoadFromSystemFolder(name, searchFlagsWork);
@@ -139,30 +144,59 @@ void InitProgram(const std::string& title) {
   }
 }
 
-int RunMessageLoop() {
+namespace {
+
+// The exit code of the WM_QUIT that ended a loop, for the loop outside it.
+int quitCode = 0;
+
+// Handles what is waiting: one message, or else the timers that are due (a timer's tick comes after the
+// messages that wait, paints included, as WM_TIMER does). Waits up to `waitMs` (INFINITE for no limit),
+// and no longer than the next deadline, when there is neither. False once WM_QUIT came.
+bool Pump(DWORD waitMs) {
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (DialogMessage(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+  if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quitCode = static_cast<int>(msg.wParam);
+      return false;
+    }
+    if (!DialogMessage(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    return true;
   }
-  return static_cast<int>(msg.wParam);
+  if (RunDue()) return true;
+  MsgWaitForMultipleObjectsEx(0, nullptr, std::min(waitMs, MsUntilNextDeadline()), QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
+  return true;
 }
 
-// Called from the modal loops: one message, false when WM_QUIT arrived (it is posted again for the
-// outer loop).
+}  // namespace
+
+int RunMessageLoop() {
+  while (Pump(INFINITE)) {
+  }
+  return quitCode;
+}
+
+// Called from the modal loops: false when WM_QUIT arrived (it is posted again for the outer loop).
 bool PumpOne() {
-  MSG msg;
-  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-  if (got <= 0) {
-    PostQuitMessage(static_cast<int>(msg.wParam));
-    return false;
+  if (Pump(INFINITE)) return true;
+  PostQuitMessage(quitCode);
+  return false;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
+  for (;;) {
+    if (done()) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    if (!Pump(static_cast<DWORD>(std::min<ULONGLONG>(end - now, 100)))) {
+      PostQuitMessage(quitCode);
+      return done();
+    }
   }
-  if (!DialogMessage(msg)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return true;
 }
 
 void EndProgram() {
@@ -198,6 +232,8 @@ void MsgBox(const Form* owner, const std::string& text, MsgIcon icon) {
     case MsgIcon::Critical: type |= MB_ICONERROR; break;
   }
   HWND parent = owner != nullptr && owner->Created() ? owner->hwnd() : GetActiveWindow();
+  // The box's own loop keeps no frames: the bars show where they stand before it opens.
+  PaintHeldBars();
   MessageBoxW(parent, Widen(text).c_str(), Widen(program().title).c_str(), type);
 }
 
