@@ -132,8 +132,14 @@ void Timer::Track(bool armed) {
 }
 
 void Timer::Fire(double now) {
+  // Inside its own tick (a message box of the tick is open) the tick is dropped and the grid kept.
+  if (inTick_) return;
   due_ = std::max(due_, now - kCatchUpMs) + interval_;
   ImplOf(form_).RunTick(*this);
+  // After a tick that took long the grid starts again from its end: the next tick comes at once, and
+  // no run of ticks follows to make up for the time.
+  const double after = NowMs();
+  if (armed_ && after - due_ > kCatchUpMs) due_ = after;
 }
 
 void Timer::Expired() {
