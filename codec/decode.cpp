@@ -382,25 +382,43 @@ void clsHuffman::InsertCode(CodeTreeNode* Nodes, std::int32_t& NodeCount, std::i
   Nodes[node].Symbol = static_cast<std::int16_t>(ByteValue);
 }
 
+namespace codec {
+
+StreamForm FormOf(const std::uint8_t* stream, std::size_t size) {
+  if (size < 4) return StreamForm::kNotAStream;
+  if (std::memcmp(stream, kStoredId, 4) == 0) return StreamForm::kStored;
+  if (std::memcmp(stream, kCompressedId, 4) == 0) return StreamForm::kCompressed;
+  return StreamForm::kNotAStream;
+}
+
+std::optional<std::int32_t> CompressedLength(const std::uint8_t* stream, std::size_t size) {
+  if (FormOf(stream, size) != StreamForm::kCompressed || size < 9) return std::nullopt;
+  return static_cast<std::int32_t>(Load32(stream + 5));
+}
+
+}  // namespace codec
+
 void clsHuffman::DecodeByte(std::vector<std::uint8_t>& ByteArray, std::int32_t ByteLen) {
   using namespace codec;
   if (ByteLen > 0 && static_cast<std::size_t>(ByteLen) > ByteArray.size()) RaiseRange(kDecodeSource);
   if (ByteLen < 4) RaiseNotAStream();
   const std::uint8_t* stream = ByteArray.data();
   const auto size = static_cast<std::size_t>(ByteLen);
+  const StreamForm form = FormOf(stream, size);
 
-  if (std::memcmp(stream, kStoredId, 4) == 0) {
+  if (form == StreamForm::kStored) {
     std::vector<std::uint8_t> result = NewBuffer(size - kStoredHeaderSize, kDecodeSource);
     if (size > kStoredHeaderSize) std::memcpy(result.data(), stream + kStoredHeaderSize, size - kStoredHeaderSize);
     ByteArray.swap(result);
     return;
   }
-  if (std::memcmp(stream, kCompressedId, 4) != 0) RaiseNotAStream();
+  if (form != StreamForm::kCompressed) RaiseNotAStream();
 
   // Every field must lie within the stream.
-  if (size < 9) RaiseRange(kDecodeSource);
+  const std::optional<std::int32_t> lengthField = CompressedLength(stream, size);
+  if (!lengthField) RaiseRange(kDecodeSource);
   const std::uint8_t checksum = stream[4];
-  const auto length = static_cast<std::int32_t>(Load32(stream + 5));
+  const std::int32_t length = *lengthField;
   if (length == 0) return;  // nothing was coded: the stream stays as it is
   if (length < 0) RaiseRange(kDecodeSource);
   if (size < kHeaderSize) RaiseRange(kDecodeSource);

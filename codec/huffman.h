@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ class HuffmanError : public std::exception {
   std::string source_;
   std::string description_;
 };
+
+// What a stream's first bytes say, read without decoding it. FormOf looks at the identification (the
+// first four bytes); CompressedLength reads the length field of a compressed stream, which a damaged
+// stream may give as negative, and is nothing when the stream is too short to hold it.
+enum class StreamForm { kNotAStream, kStored, kCompressed };
+StreamForm FormOf(const std::uint8_t* stream, std::size_t size);
+std::optional<std::int32_t> CompressedLength(const std::uint8_t* stream, std::size_t size);
 
 }  // namespace codec
 

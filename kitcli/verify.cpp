@@ -199,10 +199,8 @@ class Check {
       return;
     }
     std::optional<std::int64_t> claimed;
-    if (bytes.size() >= 9 && bytes[0] == 'H' && bytes[1] == 'E' && bytes[2] == '3' && bytes[3] == 13) {
-      const std::uint32_t length = static_cast<std::uint32_t>(bytes[5]) | static_cast<std::uint32_t>(bytes[6]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[7]) << 16 | static_cast<std::uint32_t>(bytes[8]) << 24;
-      claimed = static_cast<std::int32_t>(length);
+    if (const std::optional<std::int32_t> length = codec::CompressedLength(bytes.data(), bytes.size())) {
+      claimed = *length;
       if (*claimed == 0) {
         Add(shown, "сжатый поток без данных: установщик записал бы его байты как есть" + of);
         return;

@@ -307,6 +307,26 @@ TEST_P(DecodeByteCase, GivesTheBytesOrTheErrorWithTheArrayUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Cases, DecodeByteCase, testing::ValuesIn(kDecodeCases),
                          [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
+// What a stream's header says without decoding it: the form by the identification, the length field
+// of a compressed stream only where the stream holds all of it.
+TEST(StreamHeader, FormAndLengthFieldAsTheDecoderReadsThem) {
+  const Bytes compressed = Encoded(B("ABRACADABRA"));
+  EXPECT_EQ(codec::FormOf(compressed.data(), compressed.size()), codec::StreamForm::kCompressed);
+  EXPECT_EQ(codec::CompressedLength(compressed.data(), compressed.size()), std::optional<std::int32_t>(11));
+  EXPECT_EQ(codec::CompressedLength(compressed.data(), 8), std::nullopt);  // cut inside the length field
+
+  const Bytes stored = Encoded(B("aaaa"));
+  EXPECT_EQ(codec::FormOf(stored.data(), stored.size()), codec::StreamForm::kStored);
+  EXPECT_EQ(codec::CompressedLength(stored.data(), stored.size()), std::nullopt);
+
+  const Bytes negative = {'H', 'E', '3', 13, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(codec::CompressedLength(negative.data(), negative.size()), std::optional<std::int32_t>(-1));
+  for (const Bytes& other : {B("HE3"), B("HE3\n....."), B("he3\r.....")}) {
+    EXPECT_EQ(codec::FormOf(other.data(), other.size()), codec::StreamForm::kNotAStream);
+    EXPECT_EQ(codec::CompressedLength(other.data(), other.size()), std::nullopt);
+  }
+}
+
 TEST(DecodeByte, ByteLenBeyondTheArrayIsTheRangeErrorAndShorterReadsLess) {
   Bytes array = kAbracadabra;
   EXPECT_THROW(clsHuffman().DecodeByte(array, 27), codec::HuffmanError);
