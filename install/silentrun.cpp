@@ -16,13 +16,6 @@ namespace install {
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
 // Lines end with CR LF in the log and on the console, whatever a message holds.
 std::string WithCrLf(const std::string& text) {
   std::string out;
@@ -42,7 +35,7 @@ bool Tell(const std::string& utf8) {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
     if (GetConsoleMode(handle, &mode)) {
-      const std::wstring wide = Wide(text);
+      const std::wstring wide = text::Widen(text);
       return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
     }
     return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
@@ -50,7 +43,7 @@ bool Tell(const std::string& utf8) {
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
   handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  const std::wstring wide = L"\r\n" + Wide(text);
+  const std::wstring wide = L"\r\n" + text::Widen(text);
   const bool told = WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
   CloseHandle(handle);
   return told;
@@ -61,7 +54,7 @@ bool Tell(const std::string& utf8) {
 class LogFile {
  public:
   bool Open(const std::string& utf8Path) {
-    handle_ = CreateFileW(Wide(utf8Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    handle_ = CreateFileW(text::Widen(utf8Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle_ != INVALID_HANDLE_VALUE && Write("\xEF\xBB\xBF");
   }
@@ -86,12 +79,7 @@ class Platform : public SilentPlatform {
   explicit Platform(LogFile& log) : log_(log) {}
   void Log(const std::string& line) override { log_.Line(line); }
   std::string ToText(const std::string& ansi) override { return forms::AnsiToUtf8(ansi); }
-  // A text the code page cannot hold does not come back unchanged.
-  std::optional<std::string> ToAnsi(const std::string& utf8) override {
-    std::string ansi = forms::Utf8ToAnsi(utf8);
-    if (forms::AnsiToUtf8(ansi) != utf8) return std::nullopt;
-    return ansi;
-  }
+  std::optional<std::string> ToAnsi(const std::string& utf8) override { return text::Utf8ToAnsiExact(utf8); }
   std::string CurrentFolder() override {
     char folder[MAX_PATH] = {};
     const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);

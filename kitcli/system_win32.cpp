@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
+#include "text/win32/encoding.h"
 
 namespace kitcli {
 
@@ -18,35 +18,14 @@ std::uint32_t ClockSeed() {
   return ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
-  }
-  return utf8;
-}
-
 class Win32Host : public Host {
  public:
   Win32Host() : random_(ClockSeed()) {}
 
   fsys::FileSystem& Files() override { return files_; }
-  // A text the code page cannot hold does not come back unchanged.
-  std::optional<std::string> ToAnsi(const std::string& utf8) override {
-    std::string ansi = forms::Utf8ToAnsi(utf8);
-    if (forms::AnsiToUtf8(ansi) != utf8) return std::nullopt;
-    return ansi;
-  }
-  std::string FromAnsi(const std::string& ansi) override { return forms::AnsiToUtf8(ansi); }
-  std::string ShownPath(const std::string& path) override { return forms::AnsiToUtf8(path); }
+  std::optional<std::string> ToAnsi(const std::string& utf8) override { return text::Utf8ToAnsiExact(utf8); }
+  std::string FromAnsi(const std::string& ansi) override { return text::AnsiToUtf8(ansi); }
+  std::string ShownPath(const std::string& path) override { return text::AnsiToUtf8(path); }
   std::string ProgramFolder() override {
     wchar_t path[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
@@ -69,7 +48,7 @@ class Win32Host : public Host {
   // A folder whose name the code page cannot hold is left empty: paths are then taken as relative
   // ones, from the process's current folder.
   std::string Seam(const std::wstring& folder) {
-    const auto ansi = ToAnsi(Utf8(folder));
+    const auto ansi = ToAnsi(text::Narrow(folder));
     return ansi ? *ansi : std::string();
   }
 
@@ -84,7 +63,7 @@ void Write(DWORD which, const std::string& utf8) {
   DWORD mode = 0;
   DWORD written = 0;
   if (GetConsoleMode(handle, &mode)) {
-    const std::wstring wide = Wide(utf8);
+    const std::wstring wide = text::Widen(utf8);
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   } else {
     WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);

@@ -63,8 +63,9 @@ std::uint32_t ClockSeed() {
 // A text of the wizard in the ANSI code page; false when it holds a character the code page lacks
 // (a file name of another script): the build could not name that file to the system.
 bool ToAnsi(const std::string& utf8, std::string& ansi) {
-  ansi = forms::Utf8ToAnsi(utf8);
-  return forms::AnsiToUtf8(ansi) == utf8;
+  const std::optional<std::string> exact = text::Utf8ToAnsiExact(utf8);
+  ansi = exact.value_or(text::Utf8ToAnsi(utf8));
+  return exact.has_value();
 }
 
 }  // namespace

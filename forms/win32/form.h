@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/tables.h"
+#include "text/win32/encoding.h"
 
 struct IDropTarget;
 
@@ -313,11 +314,10 @@ int TwipsToPixelsY(int twips);
 int PixelsToTwipsX(int pixels);
 int PixelsToTwipsY(int pixels);
 
-// Text encodings, converted here and nowhere else: UTF-8 in the program, UTF-16 for the W functions,
-// the ANSI code page for files, the registry and description files.
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);
-std::string AnsiToUtf8(const std::string& ansi);
-std::string Utf8ToAnsi(const std::string& utf8);
+// The text encodings of the programs (text/win32/encoding.h), by the names the windows' code uses.
+using text::AnsiToUtf8;
+using text::Narrow;
+using text::Utf8ToAnsi;
+using text::Widen;
 
 }  // namespace forms

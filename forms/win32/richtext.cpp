@@ -39,12 +39,7 @@ bool StreamIn(HWND hwnd, const void* data, std::size_t size, WPARAM format) {
 // Plain text in the ANSI code page. RichEdit ignores SF_USECODEPAGE and would decode the bytes as it
 // likes; they are turned into UTF-16 here and streamed as Unicode.
 void StreamPlain(HWND hwnd, const std::string& ansi) {
-  std::wstring wide;
-  if (!ansi.empty()) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    wide.resize(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
-  }
+  const std::wstring wide = text::AnsiToWide(ansi);
   StreamIn(hwnd, wide.data(), wide.size() * sizeof(wchar_t), SF_TEXT | SF_UNICODE);
 }
 

@@ -5,19 +5,15 @@
 #include <new>
 #include <vector>
 
+#include "text/win32/encoding.h"
+
 namespace fsys {
 
 namespace {
 
 // ANSI code page text as the wide calls take it. Every byte of a single-byte code page maps to some
 // character, so no path is refused here; an empty path stays empty and fails in the call that gets it.
-std::wstring WidePath(const std::string& path) {
-  if (path.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
-  return wide;
-}
+std::wstring WidePath(const std::string& path) { return text::AnsiToWide(path); }
 
 // FILE_ATTRIBUTE_READONLY on an existing file. Windows refuses to replace such a file by a rename or a
 // copy; Wine replaces it and drops the attribute, so the callers that replace check it first themselves.

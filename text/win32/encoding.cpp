@@ -1,18 +1,16 @@
-// The program's text encodings, converted here and nowhere else: UTF-8 inside the program, UTF-16 for
-// the W functions, the ANSI code page (1251 on the target systems) for files and the registry. Win32.
+// The programs' text encodings. Win32.
+#include "text/win32/encoding.h"
+
 #include <windows.h>
 
-#include <string>
-
-#include "forms/win32/form.h"
-
-namespace forms {
+namespace text {
 
 namespace {
 
 std::wstring ToWide(const std::string& bytes, UINT codePage) {
   if (bytes.empty()) return {};
   const int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (length <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), length);
   return wide;
@@ -20,11 +18,10 @@ std::wstring ToWide(const std::string& bytes, UINT codePage) {
 
 std::string FromWide(const std::wstring& wide, UINT codePage) {
   if (wide.empty()) return {};
-  // No best-fit mapping into the ANSI code page: a character it lacks becomes "?", never a look-alike
-  // such as "\" or "/" that would change what a path means.
   const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
   const int length = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                          nullptr, nullptr);
+  if (length <= 0) return {};
   std::string bytes(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr,
                       nullptr);
@@ -35,7 +32,17 @@ std::string FromWide(const std::wstring& wide, UINT codePage) {
 
 std::wstring Widen(const std::string& utf8) { return ToWide(utf8, CP_UTF8); }
 std::string Narrow(const std::wstring& wide) { return FromWide(wide, CP_UTF8); }
-std::string AnsiToUtf8(const std::string& ansi) { return Narrow(ToWide(ansi, CP_ACP)); }
-std::string Utf8ToAnsi(const std::string& utf8) { return FromWide(Widen(utf8), CP_ACP); }
+std::wstring AnsiToWide(const std::string& ansi) { return ToWide(ansi, CP_ACP); }
+std::string WideToAnsi(const std::wstring& wide) { return FromWide(wide, CP_ACP); }
+std::string AnsiToUtf8(const std::string& ansi) { return Narrow(AnsiToWide(ansi)); }
+std::string Utf8ToAnsi(const std::string& utf8) { return WideToAnsi(Widen(utf8)); }
 
-}  // namespace forms
+// A character the code page lacks comes back as another one ("?"): the text does not survive the
+// round trip.
+std::optional<std::string> Utf8ToAnsiExact(const std::string& utf8) {
+  std::string ansi = Utf8ToAnsi(utf8);
+  if (AnsiToUtf8(ansi) != utf8) return std::nullopt;
+  return ansi;
+}
+
+}  // namespace text
