@@ -10,9 +10,6 @@ namespace {
 
 using forms::Kind;
 
-const forms::Font kTitleFont = {"Arial Black", 14.25f};
-constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
-
 // What the box shows until the licence is loaded, and for good when the pack has no licence.txt:
 // code page 1251, MS Sans Serif 8.5 pt.
 constexpr const char* kPlaceholder =
@@ -27,7 +24,7 @@ const PageSpec& Page() {
   static const PageSpec page("cont", "nextb", {
     // name          kind                text                                     left  top   width height  look
     {"Label1",       Kind::Label,        "Прочтите лицензионное соглашение!",     {2880,  120, 6375, 1575},
-     kText | forms::kCentred, &kTitleFont, forms::kDarkRed},
+     kText | forms::kCentred, &kTitleFont, kTitleColour},
     {"RichTextBox1", Kind::RichText,     "",                                      {3000,  600, 6255, 2415},
      forms::kReadOnly | forms::kScrollBars},
     {"Option1",      Kind::OptionButton, "Я принимаю Лицензионное Соглашение",    {3000, 3120, 5775,  255},

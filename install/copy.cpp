@@ -14,8 +14,6 @@ namespace {
 
 using forms::Kind;
 
-const forms::Font kTitleFont = {"Arial Black", 14.25f};
-constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
 // The status lines show paths: one line each, a path too long for it shortened in its middle, so that
 // it never runs on under the bar below it.
 constexpr unsigned kStatus = forms::kTransparent | forms::kPathEllipsis;
@@ -25,7 +23,7 @@ constexpr unsigned kStatus = forms::kTransparent | forms::kPathEllipsis;
 const PageSpec& Page() {
   static const PageSpec page("copy", "nextb", {
     // name     kind               text                                left  top   width height  look
-    {"Label1",  Kind::Label,       "Производится установка",           {3120,  120, 4455,  495}, kText, &kTitleFont, forms::kDarkRed},
+    {"Label1",  Kind::Label,       "Производится установка",           {3120,  120, 4455,  495}, kText, &kTitleFont, kTitleColour},
     {"linfo",   Kind::Label,       "",                                 {3120,  600, 5655, 1575}, kText},
     {"pro1",    Kind::ProgressBar, "",                                 {3120, 1560, 5655,  495}},
     {"dist",    Kind::Label,       "Инициализация дистрибутива...",    {3120, 2160, 5655,  375}, kStatus},

@@ -1,9 +1,12 @@
-// The installer's common page frame. Portable (control tables only).
+// The installer's window form and its common page frame. Portable (control tables only).
 #include "install/frame.h"
 
 #include "install/resource.h"
 
 namespace install {
+
+const forms::Font kTitleFont = {"Arial Black", 14.25f};
+const forms::Font kLargeTitleFont = {"Arial Black", 18.0f};
 
 namespace {
 
@@ -17,6 +20,24 @@ const forms::ControlSpec kPicture = {"Picture1", Kind::PictureBox, "", {0, 0, 27
 
 }  // namespace
 
+forms::FormSpec DialogForm(const char* name, const char* caption, int clientWidth, int clientHeight,
+                           forms::Border border, int icon, const forms::ControlSpec* controls, std::size_t count) {
+  forms::FormSpec form{};
+  form.name = name;
+  form.caption = caption;
+  form.clientWidth = clientWidth;
+  form.clientHeight = clientHeight;
+  form.border = border;
+  form.minButton = false;
+  form.maxButton = false;
+  form.taskbar = false;
+  form.start = forms::StartPosition::CentreScreen;
+  form.icon = icon;
+  form.controls = controls;
+  form.controlCount = count;
+  return form;
+}
+
 PageSpec::PageSpec(const char* name, const char* nextName, std::initializer_list<forms::ControlSpec> own) {
   controls_.push_back(kPicture);
   controls_.insert(controls_.end(), own.begin(), own.end());
@@ -25,19 +46,9 @@ PageSpec::PageSpec(const char* name, const char* nextName, std::initializer_list
   controls_.push_back({nextName, Kind::CommandButton, "Далее >", {5040, 4320, 2175, 495}});
   controls_.push_back({kExit, Kind::CommandButton, "Выход", {7200, 4320, 2175, 495}});
 
-  form_.name = name;
-  form_.caption = "Ordalis";
-  form_.clientWidth = 9525;
-  form_.clientHeight = 4845;
-  form_.border = forms::Border::FixedDialog;
-  form_.minButton = false;
-  form_.maxButton = false;
-  form_.taskbar = false;
-  form_.start = forms::StartPosition::CentreScreen;
+  form_ = DialogForm(name, "Ordalis", 9525, 4845, forms::Border::FixedDialog, IDI_INSTALL, controls_.data(),
+                     controls_.size());
   form_.back = forms::kSysHighlightText;
-  form_.icon = IDI_INSTALL;
-  form_.controls = controls_.data();
-  form_.controlCount = controls_.size();
 }
 
 }  // namespace install

@@ -1,14 +1,28 @@
-// The frame the five wizard pages of the installer share: the window, the side picture `Picture1` and
-// the buttons "< Назад", "Далее >", "Выход". A page's table is the frame's controls plus its own.
-// Portable (control tables only).
+// What the installer's windows share: the form of its windows (the pages and the two dialogs), and the
+// frame of the five wizard pages (the window, the side picture `Picture1` and the buttons "< Назад",
+// "Далее >", "Выход") with the pages' title and text. A page's table is the frame's controls plus its
+// own. Portable (control tables only).
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <vector>
 
 #include "forms/tables.h"
 
 namespace install {
+
+// A window of the installer: a fixed border, no task-bar button of its own, centred on the screen when
+// first shown. Client size in twips; `icon` is a resource id, 0 for none.
+forms::FormSpec DialogForm(const char* name, const char* caption, int clientWidth, int clientHeight,
+                           forms::Border border, int icon, const forms::ControlSpec* controls, std::size_t count);
+
+// A page's title ("Выберите папку для инсталляции:"): dark red Arial Black, larger on the welcome and
+// finish pages; a page's text: transparent on the frame's background, wrapped at its width.
+extern const forms::Font kTitleFont;       // Arial Black 14.25 pt
+extern const forms::Font kLargeTitleFont;  // Arial Black 18 pt
+inline constexpr forms::Colour kTitleColour = forms::kDarkRed;
+inline constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
 
 // Names of the frame's controls; the Next button is `next` on mainfrm and last, `nextb` elsewhere.
 inline constexpr const char* kBack = "back";

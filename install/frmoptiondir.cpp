@@ -2,8 +2,10 @@
 #include "install/frmoptiondir.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "install/app.h"
+#include "install/frame.h"
 #include "install/resource.h"
 
 namespace install {
@@ -22,20 +24,8 @@ const forms::ControlSpec kControls[] = {
   {"newf",      Kind::CommandButton, "Новая папка", {2280, 4320, 1335,  435}},
 };
 
-const forms::FormSpec kForm = [] {
-  forms::FormSpec form{};
-  form.name = "FrmOptionDir";
-  form.caption = "Обзор";
-  form.clientWidth = 3795;
-  form.clientHeight = 4830;
-  form.border = forms::Border::FixedSingle;
-  form.taskbar = false;
-  form.start = forms::StartPosition::CentreScreen;
-  form.icon = IDI_BROWSE;
-  form.controls = kControls;
-  form.controlCount = sizeof kControls / sizeof kControls[0];
-  return form;
-}();
+const forms::FormSpec kForm = DialogForm("FrmOptionDir", "Обзор", 3795, 4830, forms::Border::FixedSingle, IDI_BROWSE,
+                                         kControls, std::size(kControls));
 
 }  // namespace
 

@@ -11,16 +11,13 @@ namespace {
 
 using forms::Kind;
 
-const forms::Font kTitleFont = {"Arial Black", 14.25f};
-constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
-
 // Controls of the target folder page inside the frame. ptii gets the proposal at load; "Обзор" lies
 // over the right part of it.
 const PageSpec& Page() {
   static const PageSpec page("inst", "nextb", {
     // name      kind                 text                                    left  top   width height  look
     {"Label1",   Kind::Label,         "Выберите папку для инсталляции:",      {2640,  120, 6375, 1575},
-     kText | forms::kCentred, &kTitleFont, forms::kDarkRed},
+     kText | forms::kCentred, &kTitleFont, kTitleColour},
     {"Label2",   Kind::Label,         "Папка для инсталляции по умолчанию:",  {3000,  720, 5655,  735}, kText},
     {"ptii",     Kind::TextBox,       "",                                     {3000, 1080, 6255,  285},
      0, nullptr, forms::kNoColour, forms::kSysButtonFace},

@@ -18,15 +18,12 @@ namespace {
 
 using forms::Kind;
 
-const forms::Font kTitleFont = {"Arial Black", 18.0f};
-constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
-
 // Controls of the finish page inside the frame. Label2 gets its text at load.
 const PageSpec& Page() {
   static const PageSpec page("last", "next", {
     // name    kind             text                                                  left  top   width height  look
     {"Label1", Kind::Label,     "Установка завершена",                                {3240,  240, 6015, 1575}, kText,
-     &kTitleFont, forms::kDarkRed},
+     &kLargeTitleFont, kTitleColour},
     {"Label2", Kind::Label,     "",                                                   {3240,  840, 5655, 1575}, kText},
     {"Label3", Kind::Label,     "Выберите дополнительные операции, которые будут проведены:",
                                                                                       {3240, 1200, 5655,  735}, kText},

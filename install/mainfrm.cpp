@@ -10,14 +10,11 @@ namespace {
 
 using forms::Kind;
 
-const forms::Font kTitleFont = {"Arial Black", 18.0f};
-constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
-
 // Controls of the welcome page inside the frame. Label1 and Label2 get their texts at load.
 const PageSpec& Page() {
   static const PageSpec page("mainfrm", "next", {
     // name     kind            text  left  top   width height  look
-    {"Label1",  Kind::Label,    "",   {3240,  240, 6015, 1575}, kText | forms::kCentred, &kTitleFont, forms::kDarkRed},
+    {"Label1",  Kind::Label,    "",   {3240,  240, 6015, 1575}, kText | forms::kCentred, &kLargeTitleFont, kTitleColour},
     {"Label2",  Kind::Label,    "",   {3240, 1320, 5655, 1575}, kText},
     {"Label3",  Kind::Label,
      "Данный мастер поможет Вам конкретно установить продукт. Следуйте инструкциям, которые будет "

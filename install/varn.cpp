@@ -1,7 +1,10 @@
 // The confirmation `Varn`. Win32.
 #include "install/varn.h"
 
+#include <iterator>
+
 #include "install/app.h"
+#include "install/frame.h"
 
 namespace install {
 
@@ -11,29 +14,18 @@ using forms::Kind;
 
 // The two lines overlap as laid out (LI's box reaches into Label1's): both are transparent, so that
 // neither paints over the other.
-constexpr unsigned kText = forms::kCentred | forms::kWordWrap | forms::kTransparent;
+constexpr unsigned kLine = kText | forms::kCentred;
 
 const forms::ControlSpec kControls[] = {
   // name           kind                 text                                      left  top   width height  look
-  {"LI",            Kind::Label,         "Возможно, данная папка уже существует!", {-120,  120, 3135,  735}, kText},
-  {"Label1",        Kind::Label,         " Продолжить?",                           {-120,  600, 3135,  255}, kText},
+  {"LI",            Kind::Label,         "Возможно, данная папка уже существует!", {-120,  120, 3135,  735}, kLine},
+  {"Label1",        Kind::Label,         " Продолжить?",                           {-120,  600, 3135,  255}, kLine},
   {"OKButton",      Kind::CommandButton, "OK",                                     { 120,  960, 1215,  375}, forms::kDefault},
   {"CancelButton",  Kind::CommandButton, "Отмена",                                 {1560,  960, 1215,  375}, forms::kCancel},
 };
 
-const forms::FormSpec kForm = [] {
-  forms::FormSpec form{};
-  form.name = "Varn";
-  form.caption = "Внимание!";
-  form.clientWidth = 2865;
-  form.clientHeight = 1395;
-  form.border = forms::Border::FixedDialog;
-  form.taskbar = false;
-  form.start = forms::StartPosition::CentreScreen;
-  form.controls = kControls;
-  form.controlCount = sizeof kControls / sizeof kControls[0];
-  return form;
-}();
+const forms::FormSpec kForm =
+    DialogForm("Varn", "Внимание!", 2865, 1395, forms::Border::FixedDialog, 0, kControls, std::size(kControls));
 
 }  // namespace
 

@@ -90,10 +90,25 @@ std::string Joined(const std::string& folder, const std::string& path) {
   return folder.back() == '\\' ? folder + path : folder + "\\" + path;
 }
 
+// What the build's command line gives: the options given once, the repeatable ones in their order,
+// and the project file. Its paths are taken from the current folder.
+struct BuildLine {
+  std::optional<std::string> projectFile, company, program, installerFolder, outputFolder;
+  std::vector<std::string> files, libraries, registry;
+};
+
+// The project file's inputs, and the folder their paths are taken from.
+struct ProjectInputs {
+  Project project;
+  std::string folder;
+};
+
 class Command {
  public:
   Command(Host& host, std::string& out, std::string& err) : host_(host), out_(out), err_(err) {}
 
+  // Reads the command line and the project file, turns them into the build's input, checks the
+  // folders, builds and reports. Each step that stops the command has written why and set `status_`.
   int Build(const std::vector<std::string>& arguments);
   int Verify(const std::vector<std::string>& arguments);
 
@@ -106,14 +121,18 @@ class Command {
     err_ += "kitwright-cli: " + why + "\n";
     return kExitUsage;
   }
+  // Stops the command with `status` as its exit status.
+  bool Stop(int status) {
+    status_ = status;
+    return false;
+  }
   // A text in the ANSI code page; false when it does not convert, with the wizard's stop reported
-  // and `failed_` set to the exit status: nothing is built.
+  // and `status_` set to the exit status: nothing is built.
   bool Ansi(const std::string& utf8, std::string& ansi) {
     const auto converted = host_.ToAnsi(utf8);
     if (!converted) {
       err_ += kitwright::StopText(kitwright::StopReason::NotAnsi, {utf8}) + "\n";
-      failed_ = kExitFailed;
-      return false;
+      return Stop(kExitFailed);
     }
     ansi = *converted;
     return true;
@@ -126,24 +145,40 @@ class Command {
     path = Joined(folder, path);
     return true;
   }
+
+  // The steps of Build, in their order.
+  bool ReadLine(const std::vector<std::string>& arguments, BuildLine& line);  // "/?" stops with kExitDone
+  bool ReadProject(const BuildLine& line, ProjectInputs& inputs);
+  bool Gather(const BuildLine& line, const ProjectInputs& inputs, kitwright::BuildInput& input);
+  bool PlaceFolders(const BuildLine& line, kitwright::BuildInput& input);
+  int Report(const kitwright::BuildResult& result);
   std::string StopMessage(const kitwright::BuildStop& stop);
 
   Host& host_;
   std::string& out_;
   std::string& err_;
-  int failed_ = kExitFailed;
+  std::string here_;  // the current folder, read once for the whole build
+  int status_ = kExitFailed;
 };
 
 int Command::Build(const std::vector<std::string>& arguments) {
+  here_ = host_.CurrentFolder();
+  BuildLine line;
+  ProjectInputs inputs;
+  kitwright::BuildInput input;
+  if (!ReadLine(arguments, line) || !ReadProject(line, inputs) || !Gather(line, inputs, input) ||
+      !PlaceFolders(line, input)) {
+    return status_;
+  }
+  return Report(kitwright::Build(input, host_.Files(), host_.Random()));
+}
+
+bool Command::ReadLine(const std::vector<std::string>& arguments, BuildLine& line) {
   fsys::FileSystem& files = host_.Files();
-  const std::string here = host_.CurrentFolder();
-  std::optional<std::string> projectFile, company, program, installerFolder, outputFolder;
-  // The command line's own items, with the folder their paths are taken from.
-  std::vector<std::string> lineFiles, lineLibraries, lineRegistry;
   for (const std::string& argument : arguments) {
     if (IsHelp(argument)) {
       out_ += kUsage;
-      return kExitDone;
+      return Stop(kExitDone);
     }
     const std::optional<Option> option = AsOption(argument);
     const bool known = option && (option->name == "company" || option->name == "program" || option->name == "file" ||
@@ -151,22 +186,22 @@ int Command::Build(const std::vector<std::string>& arguments) {
                                   option->name == "o");
     if (known) {
       if (!option->hasValue || (option->value.empty() && option->name != "company" && option->name != "program")) {
-        return Usage("параметру /" + option->name + " нужно значение: /" + option->name + "=...");
+        return Stop(Usage("параметру /" + option->name + " нужно значение: /" + option->name + "=..."));
       }
-      std::optional<std::string>* once = option->name == "company"     ? &company
-                                         : option->name == "program"   ? &program
-                                         : option->name == "installer" ? &installerFolder
-                                         : option->name == "o"         ? &outputFolder
+      std::optional<std::string>* once = option->name == "company"     ? &line.company
+                                         : option->name == "program"   ? &line.program
+                                         : option->name == "installer" ? &line.installerFolder
+                                         : option->name == "o"         ? &line.outputFolder
                                                                        : nullptr;
       if (once != nullptr) {
-        if (once->has_value()) return Usage("параметр /" + option->name + " задан второй раз");
+        if (once->has_value()) return Stop(Usage("параметр /" + option->name + " задан второй раз"));
         *once = option->value;
       } else if (option->name == "file") {
-        lineFiles.push_back(option->value);
+        line.files.push_back(option->value);
       } else if (option->name == "lib") {
-        lineLibraries.push_back(option->value);
+        line.libraries.push_back(option->value);
       } else {
-        lineRegistry.push_back(option->value);
+        line.registry.push_back(option->value);
       }
       continue;
     }
@@ -174,82 +209,100 @@ int Command::Build(const std::vector<std::string>& arguments) {
     // option counts as the project file when it begins with "/" and such a file exists.
     std::string asPath;
     const bool projectPath = option && argument[0] == '/' && host_.ToAnsi(argument) &&
-                             Path(argument, here, asPath) && files.Exists(asPath) && !files.IsFolder(asPath);
-    if (option && !projectPath) return Usage("неизвестный параметр «" + argument + "»");
-    if (projectFile) return Usage("файл проекта задан второй раз: «" + argument + "»");
-    projectFile = argument;
+                             Path(argument, here_, asPath) && files.Exists(asPath) && !files.IsFolder(asPath);
+    if (option && !projectPath) return Stop(Usage("неизвестный параметр «" + argument + "»"));
+    if (line.projectFile) return Stop(Usage("файл проекта задан второй раз: «" + argument + "»"));
+    line.projectFile = argument;
   }
+  return true;
+}
 
-  Project project;
-  std::string projectFolder = here;
-  if (projectFile) {
+// The project file, when the line names one; the names of the line replace its own, and without
+// either the build has no name or no file.
+bool Command::ReadProject(const BuildLine& line, ProjectInputs& inputs) {
+  inputs.folder = here_;
+  if (line.projectFile) {
     std::string path;
-    if (!Path(*projectFile, here, path)) return failed_;
+    if (!Path(*line.projectFile, here_, path)) return false;
     fsys::Bytes bytes;
-    if (!files.ReadAtMost(path, kMaxProjectBytes, bytes)) {
-      return Error("файл проекта «" + *projectFile + "» не найден, не читается или больше 1 МиБ");
+    if (!host_.Files().ReadAtMost(path, kMaxProjectBytes, bytes)) {
+      return Stop(Error("файл проекта «" + *line.projectFile + "» не найден, не читается или больше 1 МиБ"));
     }
     std::string why;
     const auto parsed = ParseProject(std::string(bytes.begin(), bytes.end()), why);
-    if (!parsed) return Error(*projectFile + ", " + why);
-    project = *parsed;
-    projectFolder = FolderOf(path);
+    if (!parsed) return Stop(Error(*line.projectFile + ", " + why));
+    inputs.project = *parsed;
+    inputs.folder = FolderOf(path);
   }
-  if (!company) company = project.company;
-  if (!program) program = project.program;
-  if (!company) return Usage("не задано имя компании: /COMPANY=<имя> или Company= в разделе [Pack]");
-  if (!program) return Usage("не задано имя программы: /PROGRAM=<имя> или Program= в разделе [Pack]");
-  if (project.files.empty() && lineFiles.empty() && project.libraries.empty() && lineLibraries.empty()) {
-    return Usage("не задан ни один файл пакета: /FILE=<путь> или строки раздела [Files]");
+  Project& project = inputs.project;
+  if (line.company) project.company = line.company;
+  if (line.program) project.program = line.program;
+  if (!project.company) return Stop(Usage("не задано имя компании: /COMPANY=<имя> или Company= в разделе [Pack]"));
+  if (!project.program) return Stop(Usage("не задано имя программы: /PROGRAM=<имя> или Program= в разделе [Pack]"));
+  if (project.files.empty() && line.files.empty() && project.libraries.empty() && line.libraries.empty()) {
+    return Stop(Usage("не задан ни один файл пакета: /FILE=<путь> или строки раздела [Files]"));
   }
+  return true;
+}
 
-  kitwright::BuildInput input;
-  if (!Ansi(*company, input.company) || !Ansi(*program, input.program)) return failed_;
+// The names, files, libraries and registry values in the code page, the paths as seam paths.
+bool Command::Gather(const BuildLine& line, const ProjectInputs& inputs, kitwright::BuildInput& input) {
+  const Project& project = inputs.project;
+  if (!Ansi(*project.company, input.company) || !Ansi(*project.program, input.program)) return false;
   // The wizard's order: the files of step 2, then each library of step 3 appended to them.
   std::vector<std::string> libraries;
   for (const auto& [items, folder, target] :
-       {std::make_tuple(&project.files, projectFolder, &input.files),
-        std::make_tuple(&lineFiles, here, &input.files),
-        std::make_tuple(&project.libraries, projectFolder, &libraries),
-        std::make_tuple(&lineLibraries, here, &libraries)}) {
+       {std::make_tuple(&project.files, inputs.folder, &input.files),
+        std::make_tuple(&line.files, here_, &input.files),
+        std::make_tuple(&project.libraries, inputs.folder, &libraries),
+        std::make_tuple(&line.libraries, here_, &libraries)}) {
     for (const std::string& item : *items) {
       std::string path;
-      if (!Path(item, folder, path)) return failed_;
+      if (!Path(item, folder, path)) return false;
       target->push_back(path);
     }
   }
   for (const std::string& library : libraries) input.files.push_back(library);
   input.libraries = libraries;
-  for (const std::vector<std::string>* items : {&project.registry, &lineRegistry}) {
+  for (const std::vector<std::string>* items : {&project.registry, &line.registry}) {
     for (const std::string& item : *items) {
       std::string ansi;
-      if (!Ansi(item, ansi)) return failed_;
+      if (!Ansi(item, ansi)) return false;
       input.registryItems.push_back(ansi);
     }
   }
+  return true;
+}
 
-  if (installerFolder) {
-    if (!Path(*installerFolder, here, input.programFolder)) return failed_;
+// The installer's folder and the folder the pack is made in, both of which must be there.
+bool Command::PlaceFolders(const BuildLine& line, kitwright::BuildInput& input) {
+  if (line.installerFolder) {
+    if (!Path(*line.installerFolder, here_, input.programFolder)) return false;
   } else {
     input.programFolder = host_.ProgramFolder();
   }
-  if (outputFolder) {
-    if (!Path(*outputFolder, here, input.packFolder)) return failed_;
+  if (line.outputFolder) {
+    if (!Path(*line.outputFolder, here_, input.packFolder)) return false;
   } else {
-    input.packFolder = here;
+    input.packFolder = here_;
   }
   while (input.programFolder.size() > 1 && input.programFolder.back() == '\\') input.programFolder.pop_back();
   while (input.packFolder.size() > 1 && input.packFolder.back() == '\\') input.packFolder.pop_back();
   // A pack without its installer is of no use: nothing is built when the folder lacks it.
+  fsys::FileSystem& files = host_.Files();
   if (!files.Exists(input.programFolder + "\\install.exe")) {
-    return Error("в папке «" + host_.ShownPath(input.programFolder) +
-                 "» нет install.exe: укажите папку установщика, /INSTALLER=<папка>");
+    return Stop(Error("в папке «" + host_.ShownPath(input.programFolder) +
+                      "» нет install.exe: укажите папку установщика, /INSTALLER=<папка>"));
   }
   if (!files.IsFolder(input.packFolder)) {
-    return Error("папки «" + host_.ShownPath(input.packFolder) + "» для пакета нет");
+    return Stop(Error("папки «" + host_.ShownPath(input.packFolder) + "» для пакета нет"));
   }
+  return true;
+}
 
-  const kitwright::BuildResult result = kitwright::Build(input, files, host_.Random());
+// The stages in the wizard's words and the stop, if any, on standard error; the pack directory on
+// standard output when the pack is complete.
+int Command::Report(const kitwright::BuildResult& result) {
   bool complete = !result.stopped;
   for (const kitwright::Stage stage : result.stages) {
     err_ += std::string(kitwright::StageText(stage)) + "\n";
@@ -302,7 +355,7 @@ int Command::Verify(const std::vector<std::string>& arguments) {
   if (!pack) return Usage("не задана папка пакета: kitwright-cli verify <папка пакета>");
   std::string path;
   if (!host_.ToAnsi(*pack)) return Error("путь «" + *pack + "» не записывается в кодовой странице системы");
-  if (!Path(*pack, host_.CurrentFolder(), path)) return failed_;
+  if (!Path(*pack, host_.CurrentFolder(), path)) return status_;
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
   if (!host_.Files().IsFolder(path)) return Error("папки пакета «" + *pack + "» нет");
   const std::vector<std::string> findings = VerifyPack(host_.Files(), path);

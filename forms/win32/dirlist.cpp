@@ -1,6 +1,6 @@
 // The drive list and the directory list, with the current-path rules the target folder page relies on:
 // a drive root reads "C:\", any other folder has no trailing "\", and the list moves only into a folder
-// that exists. Win32.
+// that exists; and the directory list's items, which it draws itself. Win32.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -66,6 +66,21 @@ std::vector<std::wstring> SubFolders(const std::wstring& path) {
   std::sort(names.begin(), names.end(),
             [](const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) < 0; });
   return names;
+}
+
+// The shell's small folder icons, closed and open; none where the shell cannot give them.
+HICON FolderIcon(bool open) {
+  static HICON icons[2] = {};
+  static bool loaded = false;
+  if (!loaded) {
+    loaded = true;
+    for (int i = 0; i < 2; ++i) {
+      SHFILEINFOW info{};
+      const UINT flags = SHGFI_ICON | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES | (i == 1 ? SHGFI_OPENICON : 0);
+      if (SHGetFileInfoW(L"folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags) != 0) icons[i] = info.hIcon;
+    }
+  }
+  return icons[open ? 1 : 0];
 }
 
 }  // namespace
@@ -175,6 +190,43 @@ void DirList::Fill() {
   SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(current), 0);
   SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// ---- Drawing the items -------------------------------------------------------------------------------
+
+// An item is as high as the list's font or the small icon, whichever is higher.
+UINT FolderItemHeight(HDC dc) {
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  return static_cast<UINT>(std::max<LONG>(metrics.tmHeight + 2, GetSystemMetrics(SM_CYSMICON) + 2));
+}
+
+// One item of a directory list: indented by its depth, a folder icon (open on the path), the name.
+void DrawFolderItem(const DRAWITEMSTRUCT& item, HFONT font) {
+  const HDC dc = item.hDC;
+  const RECT rc = item.rcItem;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  FillRect(dc, &rc, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item.itemID == static_cast<UINT>(-1)) return;
+  const int depth = LOWORD(item.itemData);
+  const bool open = HIWORD(item.itemData) != 0;
+  const int iconSize = GetSystemMetrics(SM_CXSMICON);
+  int x = rc.left + 2 + depth * (iconSize / 2 + 2);
+  if (const HICON icon = FolderIcon(open)) {
+    DrawIconEx(dc, x, rc.top + (rc.bottom - rc.top - iconSize) / 2, icon, iconSize, iconSize, 0, nullptr, DI_NORMAL);
+  }
+  x += iconSize + 4;
+  const LRESULT length = SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
+  std::wstring text(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, L'\0');
+  const LRESULT got = SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT textRect{x, rc.top, rc.right, rc.bottom};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, old);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &rc);
 }
 
 }  // namespace forms

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "forms/tables.h"
@@ -115,44 +116,49 @@ struct Form::Impl {
   HWND ownerHint = nullptr;   // the owner to centre on at creation
   HWND lastFocus = nullptr;
 
-  // Building.
+  // Building (create.cpp).
   void CreateWindowAndControls();
   void CreateControl(std::size_t i);
-  void PlaceAtFirstShow();
   void Destroyed();  // WM_NCDESTROY: frees what the window held
 
-  // Looks.
+  // Looks (paint.cpp).
   HFONT GetFont(const Font& font);
   HBRUSH GetBrush(Colour colour);
   COLORREF Resolve(Colour colour) const;
   Colour FormBack() const;
   HBRUSH FormBrush() { return GetBrush(FormBack()); }
+  LRESULT ControlColour(HDC dc, HWND child, UINT msg, WPARAM wp, LPARAM lp);  // WM_CTLCOLOR*
+  void DrawItem(const DRAWITEMSTRUCT& item);
+  bool MeasureItem(MEASUREITEMSTRUCT& measure);  // false for an item the layer does not draw
 
-  // Events.
+  // Events (events.cpp).
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT ControlColour(HDC dc, HWND child, UINT msg, WPARAM wp, LPARAM lp);
   void Command(WORD id, WORD code, HWND child);
   void DialogKey(bool ok);
-  void DrawItem(const DRAWITEMSTRUCT& item);
   void TimerTick(UINT_PTR id);  // WM_TIMER
   void RunTick(Timer& timer);   // the Tick handler, never inside another tick of the timer
   void Pin(WINDOWPOS& pos) const;
-
-  // Lookup.
-  Slot* SlotByName(std::string_view name);
-  Slot* SlotOf(HWND child);
-  Handlers* HandlersOf(const Slot& slot);
   void Run(const Slot& slot, std::function<void()> Handlers::*which);
   void FilesDropped(std::size_t slot, const std::vector<std::string>& files);
   void CheckOption(Slot& slot);  // selects an option and clears the others of its container
+
+  // Lookup (form.cpp).
+  Slot* SlotByName(std::string_view name);
+  Slot* SlotOf(HWND child);
+  Handlers* HandlersOf(const Slot& slot);
 };
 
 inline Form::Impl& ImplOf(Form& form) { return *form.impl_; }
 
+// The control ids: kFirstId + table row; clear of IDOK and IDCANCEL.
+constexpr int kFirstId = 1000;
+
+// The slots of the control windows, by window: CreateControl adds a window, its WM_NCDESTROY removes it.
+std::unordered_map<HWND, Slot*>& SlotsByWindow();
 // The slot of a control window, or nullptr for a window the layer did not make.
 Slot* SlotOfWindow(HWND hwnd);
 
-// The window procedure of every form.
+// The window procedure of every form (events.cpp).
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // ShowModal with an owner window, or none.
 void ShowModalWithin(Form& form, HWND owner);
@@ -160,7 +166,13 @@ void ShowModalWithin(Form& form, HWND owner);
 // repaints what lies beneath a transparent one.
 void LabelTextChanged(const Slot& slot, const std::wstring* before = nullptr);
 
-// The control's window procedure, which every control window of a form is subclassed with.
+// The control's window procedure, which every control window of a form is subclassed with
+// (subclass.cpp).
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+// The directory list's items (dirlist.cpp): the height of one in the font selected into `dc`, and one
+// drawn in `font`.
+UINT FolderItemHeight(HDC dc);
+void DrawFolderItem(const DRAWITEMSTRUCT& item, HFONT font);
 
 }  // namespace forms
