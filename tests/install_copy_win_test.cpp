@@ -20,6 +20,7 @@
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ class CopyPage : public testing::Test {
     install::Copy& page = app.copy();
     ASSERT_TRUE(page.Created() && IsWindowVisible(page.hwnd()));
     if (byTimer) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      const auto end = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(testsupport::InstallMs(static_cast<int>(sourceFiles_.size())));
       MSG msg;
       while (page.mode() != install::kFinished && std::chrono::steady_clock::now() < end) {
         if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
@@ -211,7 +213,7 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
 
   // The library was registered by the system's regsvr32, silently, its path quoted; no planted one ran.
   const fs::path mark = target_ / L"testlib.dll.registered";
-  ASSERT_TRUE(WaitForFile(mark, 15000));
+  ASSERT_TRUE(WaitForFile(mark, testsupport::kOtherProcessMs));
   const std::string line = testsupport::ReadText(mark);
   const std::wstring commandLine(reinterpret_cast<const wchar_t*>(line.data()), line.size() / 2);
   EXPECT_NE(commandLine.find(L" /s \"" + (target_ / L"testlib.dll").wstring() + L"\""), std::wstring::npos)
@@ -298,7 +300,7 @@ TEST_F(CopyPage, MissingPackedFileByTheTimer) {
   EXPECT_FALSE(fs::exists(target_ / L"справка.txt"));
   EXPECT_TRUE(testsupport::ReadText(target_ / L"редактор.exe") == sourceFiles_[0].second);
   EXPECT_TRUE(testsupport::ReadText(target_ / L"данные.dat") == sourceFiles_[2].second);
-  ASSERT_TRUE(WaitForFile(target_ / L"testlib.dll.registered", 15000));
+  ASSERT_TRUE(WaitForFile(target_ / L"testlib.dll.registered", testsupport::kOtherProcessMs));
   ExpectNoPlantedRun();
 }
 
