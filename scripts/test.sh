@@ -19,7 +19,7 @@ cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j "$jobs"
 kit_prefix "$PWD/build/wineprefix" null
-kit_wineserver_up
+kit_wineserver_up build/win/tools/uidriver/uidriver.exe
 status=0
 ctest --test-dir build/win --output-on-failure -j "$jobs" || status=$?
 kit_wineserver_down
