@@ -7,6 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+started=$(date +%s)
 out=${1:-out/demo}
 ./scripts/setup.sh
 jobs=$(nproc)
@@ -41,8 +42,10 @@ ls "$out/install"/*.png
 echo "== the compression tool"
 KIT_SHOTS_NOBUILD=1 ./scripts/screenshots.sh "$out" squeezer
 
+elapsed=$(( $(date +%s) - started ))
 cat <<TEXT
 
+The demo ran in $((elapsed / 60)) min $((elapsed % 60)) s.
 Screenshots: $out/kitwright, $out/install and $out/squeezer
 To use the programs yourself (a display is needed; under Xvfb use xvfb-run):
   . scripts/wine-env.sh && kit_prefix "\$PWD/build/wineprefix-x" x

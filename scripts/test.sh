@@ -4,6 +4,7 @@
 # build. Set KIT_FUZZ_SECONDS to change the fuzzing time per target (default 20).
 set -eu
 cd "$(dirname "$0")/.."
+started=$(date +%s)
 ./scripts/setup.sh
 . ./scripts/wine-env.sh
 jobs=$(nproc)
@@ -19,7 +20,7 @@ cmake -S . -B build/win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j "$jobs"
 kit_prefix "$PWD/build/wineprefix" null
-kit_wineserver_up
+kit_wineserver_up build/win/tools/uidriver/uidriver.exe
 status=0
 ctest --test-dir build/win --output-on-failure -j "$jobs" || status=$?
 kit_wineserver_down
@@ -35,4 +36,5 @@ echo "== benchmarks (built, not timed here: see scripts/bench.sh)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON >/dev/null
 cmake --build build/bench -j "$jobs" --target codec_bench codec_bench_timing codec_peak_memory pack_bench install_bench
 
-echo "all tests passed"
+elapsed=$(( $(date +%s) - started ))
+echo "all tests passed in $((elapsed / 60)) min $((elapsed % 60)) s"

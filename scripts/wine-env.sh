@@ -39,8 +39,31 @@ kit_prefix() {
 
 # Keeps one wineserver alive for a run of many Wine processes (each start costs ~1.5 s otherwise). Wine's
 # background services are started here, before ctest, or ctest waits on their inherited output pipe.
+#
+# So is, given the UI driver (kit_wineserver_up <uidriver.exe>), the desktop's process, which Wine
+# starts with the first window of a run, hands the standard error of the program that started it, and
+# ends only a second after the last program that uses the desktop. Started by a test, it would hold that
+# test's output open until every test overlapping it has ended, so that a short test takes as long as
+# the longest beside it, up to its time limit on a slow machine. A driver that only sleeps holds the
+# desktop for the whole run instead; it is ready when it has printed "ready" (within a minute, a Wine
+# process start on a busy machine).
 kit_wineserver_up() {
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  if [ -n "${1:-}" ]; then
+    kit_ready="$WINEPREFIX/.desktop-ready"
+    rm -f "$kit_ready"
+    wine "$1" -o "$(printf 'Z:%s' "$kit_ready" | tr / '\\')" -e windows -e "echo ready" -e "sleep 86400000" \
+      </dev/null >/dev/null 2>&1 &
+    kit_keeper=$!
+    kit_deadline=$(( $(date +%s) + 60 ))
+    until grep -q ready "$kit_ready" 2>/dev/null; do
+      if ! kill -0 "$kit_keeper" 2>/dev/null || [ "$(date +%s)" -ge "$kit_deadline" ]; then
+        echo "wine-env: the driver holding the desktop did not come up ($1)" >&2
+        return 1
+      fi
+      sleep 0.1
+    done
+  fi
 }
 kit_wineserver_down() { wineserver -k 2>/dev/null || true; }

@@ -11,9 +11,13 @@
 # loop below takes the picture of the X screen and removes the request. The driver's log is
 # <outdir>/driver.log; the exit status is the driver's (or 124 when the run exceeds its time).
 #
+# The walk sees KIT_PACK_FILES, the number of packed files (data/*.dat) beside the program, so that it
+# can size a wait for an installation to the pack: `until 30+30*${KIT_PACK_FILES} ...`.
+#
 # Environment: KIT_XPREFIX   the Wine prefix that draws (default build/wineprefix-x)
 #              UIDRIVER      uidriver.exe (default build/win/tools/uidriver/uidriver.exe)
-#              KIT_XRUN_TIMEOUT  seconds for the whole run (default 300)
+#              KIT_XRUN_TIMEOUT  seconds for the whole run (default 1800): a net under a driver that
+#                                hangs, far above what the walks' own limits add up to
 #              KIT_SHOT_DELAY    seconds to let the windows paint before each picture (default 0.3)
 set -eu
 
@@ -31,7 +35,8 @@ if [ "${1:-}" = --inside ]; then
   # A desktop of its own per run: a second run never draws into the desktop of an earlier one.
   desktop="shots$$"
   UIDRIVER_SHOTS=$(winpath "$out")
-  export UIDRIVER_SHOTS
+  KIT_PACK_FILES=$(find "$(dirname "$exe")/data" -maxdepth 1 -type f -name '*.dat' 2>/dev/null | wc -l)
+  export UIDRIVER_SHOTS KIT_PACK_FILES
   # A crash must end the crashed program, not open Wine's debugger, which would hold the desktop open.
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
   wine explorer "/desktop=$desktop,1024x768" "$driver" -v -k \
@@ -44,7 +49,7 @@ if [ "${1:-}" = --inside ]; then
   # the server holds its picture (Wine's windows carry colormaps of their own, which seems to be what
   # trips xwd; plain X clients do not show it). ImageMagick's import reads the screen as it is.
   grab() { import -silent -window root "xwd:$1"; }
-  deadline=$(( $(now) + ${KIT_XRUN_TIMEOUT:-300} ))
+  deadline=$(( $(now) + ${KIT_XRUN_TIMEOUT:-1800} ))
   ended=""
   while kill -0 "$desktop_pid" 2>/dev/null; do
     if [ -f "$out/.shot" ]; then
@@ -76,7 +81,7 @@ if [ "${1:-}" = --inside ]; then
       break
     fi
     if [ "$(now)" -ge "$deadline" ]; then
-      echo "xrun: the run took longer than ${KIT_XRUN_TIMEOUT:-300} s; ending it" >&2
+      echo "xrun: the run took longer than ${KIT_XRUN_TIMEOUT:-1800} s; ending it" >&2
       kill "$desktop_pid" 2>/dev/null || true
       echo 124 >"$out/.status"
       break

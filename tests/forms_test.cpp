@@ -21,6 +21,7 @@
 #include "forms/win32/form.h"
 #include "tempdir.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -39,10 +40,14 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
-// Dispatches the thread's messages for `ms` milliseconds.
-void Pump(DWORD ms) {
+// Dispatches the thread's messages for `ms` milliseconds, or until `done` holds. A test that waits for
+// timer ticks waits for them, not for a time in which they ought to have come: a busy machine delays
+// them. The limit only ends a test whose ticks never come.
+template <class Done>
+bool PumpUntil(Done done, DWORD ms = testsupport::kLookupMs) {
   const DWORD end = GetTickCount() + ms;
-  while (static_cast<int>(end - GetTickCount()) > 0) {
+  while (!done()) {
+    if (static_cast<int>(end - GetTickCount()) <= 0) return false;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
@@ -50,7 +55,10 @@ void Pump(DWORD ms) {
     }
     Sleep(1);
   }
+  return true;
 }
+// Dispatches the thread's messages for `ms` milliseconds: for what must not happen meanwhile.
+void Pump(DWORD ms) { (void)PumpUntil([] { return false; }, ms); }
 
 // A form whose closing does not end the test program.
 class TestForm : public forms::Form {
@@ -208,8 +216,7 @@ TEST(Forms, AHandlerCanUnloadItsOwnForm) {
   EXPECT_FALSE(form.Created());
   form.Show();
   EXPECT_EQ(form.loads, 2);
-  Pump(200);  // the first tick unloads it
-  EXPECT_FALSE(form.Created());
+  EXPECT_TRUE(PumpUntil([&] { return !form.Created(); }));  // the first tick unloads it
 }
 
 TEST(Forms, ReadingAControlCreatesTheFormAndRunsLoad) {
@@ -610,8 +617,8 @@ TEST(Timer, ATickNeverStartsWhileAnotherOneRuns) {
     ++ticks;
     if (ticks == 1) {
       form.timer("Timer1").SetInterval(10);
-      const DWORD end = GetTickCount() + 300;
-      while (static_cast<int>(end - GetTickCount()) > 0) {
+      const DWORD end = GetTickCount() + testsupport::kLookupMs;
+      while (timerMessagesWhileInside <= 3 && static_cast<int>(end - GetTickCount()) > 0) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
           if (msg.message == WM_TIMER && msg.hwnd == form.hwnd()) ++timerMessagesWhileInside;
@@ -623,10 +630,9 @@ TEST(Timer, ATickNeverStartsWhileAnotherOneRuns) {
     --depth;
   });
   form.Show();
-  Pump(500);
-  EXPECT_GT(timerMessagesWhileInside, 3);  // ticks did arrive meanwhile ...
-  EXPECT_EQ(reentries, 0);                 // ... and were dropped
-  EXPECT_GT(ticks, 1);                     // the timer goes on afterwards
+  EXPECT_TRUE(PumpUntil([&] { return ticks > 1; }));  // the timer goes on afterwards
+  EXPECT_GT(timerMessagesWhileInside, 3);             // ticks did arrive meanwhile ...
+  EXPECT_EQ(reentries, 0);                            // ... and were dropped
 }
 
 // The interval can change from inside the tick, and an interval of 0 keeps the timer running.
@@ -639,9 +645,8 @@ TEST(Timer, IntervalSetInsideTheTickAndZeroKeepsTicking) {
   });
   form.Show();
   EXPECT_EQ(form.timer("Timer1").Interval(), 50);
-  Pump(400);
+  EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }));  // a timer that stopped at 0 would have ticked once
   EXPECT_EQ(form.timer("Timer1").Interval(), 0);
-  EXPECT_GE(ticks, 3);  // a timer that stopped at 0 would have ticked once
   form.timer("Timer1").SetEnabled(false);
   const int stopped = ticks;
   Pump(100);

@@ -20,6 +20,7 @@
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -140,10 +141,9 @@ class CopyPage : public testing::Test {
     install::Copy& page = app.copy();
     ASSERT_TRUE(page.Created() && IsWindowVisible(page.hwnd()));
     if (byTimer) {
-      // The program's own loop, which keeps the timer's deadlines. The page takes well under a second
-      // per file; the limit allows a minute per file.
-      const int limitMs = 60000 * (app.mainfrm().description().totalfilz + 1);
-      forms::PumpUntil([&] { return page.mode() == install::kFinished; }, limitMs);
+      // The program's own loop, which keeps the timer's deadlines.
+      forms::PumpUntil([&] { return page.mode() == install::kFinished; },
+                       testsupport::InstallMs(static_cast<int>(sourceFiles_.size())));
     } else {
       page.timer("Timer1").SetEnabled(false);
       for (int i = 0; i < 2000 && page.mode() != install::kFinished; ++i) {
@@ -208,7 +208,7 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
 
   // The library was registered by the system's regsvr32, silently, its path quoted; no planted one ran.
   const fs::path mark = target_ / L"testlib.dll.registered";
-  ASSERT_TRUE(WaitForFile(mark, 15000));
+  ASSERT_TRUE(WaitForFile(mark, testsupport::kOtherProcessMs));
   const std::string line = testsupport::ReadText(mark);
   const std::wstring commandLine(reinterpret_cast<const wchar_t*>(line.data()), line.size() / 2);
   EXPECT_NE(commandLine.find(L" /s \"" + (target_ / L"testlib.dll").wstring() + L"\""), std::wstring::npos)
@@ -295,7 +295,7 @@ TEST_F(CopyPage, MissingPackedFileByTheTimer) {
   EXPECT_FALSE(fs::exists(target_ / L"справка.txt"));
   EXPECT_TRUE(testsupport::ReadText(target_ / L"редактор.exe") == sourceFiles_[0].second);
   EXPECT_TRUE(testsupport::ReadText(target_ / L"данные.dat") == sourceFiles_[2].second);
-  ASSERT_TRUE(WaitForFile(target_ / L"testlib.dll.registered", 15000));
+  ASSERT_TRUE(WaitForFile(target_ / L"testlib.dll.registered", testsupport::kOtherProcessMs));
   ExpectNoPlantedRun();
 }
 

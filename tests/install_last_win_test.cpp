@@ -16,6 +16,7 @@
 #include "install/app.h"
 #include "tempdir.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -181,13 +182,16 @@ TEST_F(FinishPage, OpensTheReadMeInTheSystemsNotepad) {
   fs::current_path(previous);
 
   HWND notepad = nullptr;
-  for (int i = 0; i < 200 && notepad == nullptr; ++i) {
-    for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::All())) {
-      if (w.visible && w.caption.find(L"Read.Me") != std::wstring::npos) notepad = w.hwnd;
-    }
-    if (notepad == nullptr) Sleep(50);
-  }
-  ASSERT_NE(notepad, nullptr) << "Notepad did not open the read-me";
+  const uidriver::Result opened = uidriver::WaitFor(
+      L"Notepad with the read-me",
+      [&] {
+        for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::All())) {
+          if (w.visible && w.caption.find(L"Read.Me") != std::wstring::npos) notepad = w.hwnd;
+        }
+        return notepad != nullptr;
+      },
+      testsupport::kWorkMs, uidriver::Scope::All());
+  ASSERT_TRUE(opened) << uidriver::Narrow(opened.error);
   EXPECT_TRUE(IsZoomed(notepad));
   DWORD pid = 0;
   GetWindowThreadProcessId(notepad, &pid);

@@ -23,6 +23,7 @@
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ class SilentInstall : public testing::Test {
     Outcome outcome;
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir_.path().c_str(), &startup,
                        &info)) {
-      EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+      EXPECT_EQ(WaitForSingleObject(info.hProcess, testsupport::kWorkMs), WAIT_OBJECT_0);
       // No window at any time: the process had none when it ended, and none is left.
       EXPECT_TRUE(uidriver::TopWindows(uidriver::Scope::Of(info.dwProcessId)).empty());
       GetExitCodeProcess(info.hProcess, &outcome.status);
@@ -242,7 +243,7 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   EXPECT_EQ(ReadLink(DesktopLink()), Expected(byPage));
   EXPECT_EQ(ReadLink(GroupLink()), Expected(byPage));
   DeleteShortcuts();
-  ASSERT_TRUE(WaitForFile(byPage / L"testlib.dll.registered", 15000));
+  ASSERT_TRUE(WaitForFile(byPage / L"testlib.dll.registered", testsupport::kOtherProcessMs));
   const auto pageValues = Values();
   ASSERT_EQ(pageValues.size(), 3u);
   DeleteValues();
@@ -252,7 +253,7 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   const Outcome outcome = Run(L"/S /SHORTCUTS " + LogArgument() + L" \"/DIR=" + silent.wstring() + L"\"");
   EXPECT_EQ(outcome.status, 0u) << outcome.log;
   EXPECT_EQ(outcome.err, "");
-  ASSERT_TRUE(WaitForFile(silent / L"testlib.dll.registered", 15000));
+  ASSERT_TRUE(WaitForFile(silent / L"testlib.dll.registered", testsupport::kOtherProcessMs));
   auto silentFiles = Files(silent);
   auto pageFiles = Files(byPage);
   // The library's registration mark holds the path it was registered at.

@@ -19,6 +19,7 @@
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -733,16 +734,23 @@ class InstallExe : public testing::Test {
     const makepack::PackResult made = makepack::MakePack(request);
     ASSERT_TRUE(made.done) << made.error;
   }
-  // Starts the pack's install.exe in its folder.
-  void Start() {
+  // Starts the pack's install.exe in `current` (default: its folder) and waits for its first window:
+  // the welcome page, or the message box of a start that fails, which has the same caption.
+  void Start(const std::wstring& exe = L"", const std::wstring& current = L"") {
     std::wstring error;
-    auto process = uidriver::Start((pack_ / "install.exe").wstring(), L"", L"", &error);
+    auto process = uidriver::Start(exe.empty() ? (pack_ / "install.exe").wstring() : exe, current, L"", &error);
     ASSERT_TRUE(process.has_value()) << uidriver::Narrow(error);
     process_ = std::move(*process);
+    ASSERT_NE(uidriver::WaitTopWindow(L"Ordalis", testsupport::kWorkMs, scope(), &error), nullptr)
+        << uidriver::Narrow(error);
   }
-  uidriver::Scope scope() const { return uidriver::Scope::Of(process_.pid()); }
+  uidriver::Scope scope() const { return uidriver::Scope::Of(process_); }
   HWND Wait(const std::wstring& text) {
-    return uidriver::WaitControl(L"Ordalis", uidriver::Selector::Parse(text), 10000, scope());
+    std::wstring error;
+    const HWND found =
+        uidriver::WaitControl(L"Ordalis", uidriver::Selector::Parse(text), testsupport::kLookupMs, scope(), &error);
+    EXPECT_NE(found, nullptr) << uidriver::Narrow(error);
+    return found;
   }
   void TearDown() override {
     if (process_.handle() && process_.Running()) process_.Kill();
@@ -761,7 +769,7 @@ TEST_F(InstallExe, WalksTheWelcomeAndLicencePagesAndEndsOnExit) {
   const HWND welcome = GetAncestor(title, GA_ROOT);
 
   ASSERT_TRUE(uidriver::Click(Wait(L"Далее >")).ok());
-  ASSERT_TRUE(uidriver::WaitHidden(welcome, 10000));
+  ASSERT_TRUE(uidriver::WaitHidden(welcome, testsupport::kLookupMs));
   const HWND accept = Wait(L"Я принимаю Лицензионное Соглашение");
   ASSERT_NE(accept, nullptr);
   const HWND licencePage = GetAncestor(accept, GA_ROOT);
@@ -774,7 +782,7 @@ TEST_F(InstallExe, WalksTheWelcomeAndLicencePagesAndEndsOnExit) {
   EXPECT_TRUE(uidriver::Enabled(nextb));
 
   ASSERT_TRUE(uidriver::Click(uidriver::FindControl(licencePage, uidriver::Selector::Parse(L"< Назад"))).ok());
-  ASSERT_TRUE(uidriver::WaitHidden(licencePage, 10000));
+  ASSERT_TRUE(uidriver::WaitHidden(licencePage, testsupport::kLookupMs));
   EXPECT_NE(Wait(kTitle + L"Бухгалтерия!"), nullptr);
   ASSERT_TRUE(uidriver::Click(Wait(L"Далее >")).ok());
   ASSERT_NE(Wait(L"Я принимаю Лицензионное Соглашение"), nullptr);
@@ -782,7 +790,7 @@ TEST_F(InstallExe, WalksTheWelcomeAndLicencePagesAndEndsOnExit) {
   EXPECT_TRUE(uidriver::Enabled(nextb));
 
   ASSERT_TRUE(uidriver::Click(uidriver::FindControl(licencePage, uidriver::Selector::Parse(L"Выход"))).ok());
-  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+  EXPECT_TRUE(process_.WaitExit(testsupport::kWorkMs).has_value());
 }
 
 // Closing a page through its title bar ends the installer, also after going forward and back.
@@ -795,7 +803,7 @@ TEST_F(InstallExe, ClosingTheWelcomePageAfterBackEndsTheInstaller) {
   const HWND title = Wait(kTitle + L"Бухгалтерия!");
   ASSERT_NE(title, nullptr);
   ASSERT_TRUE(uidriver::Close(GetAncestor(title, GA_ROOT)).ok());
-  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+  EXPECT_TRUE(process_.WaitExit(testsupport::kWorkMs).has_value());
 }
 
 TEST_F(InstallExe, ClosingTheLicencePageEndsTheInstaller) {
@@ -804,13 +812,13 @@ TEST_F(InstallExe, ClosingTheLicencePageEndsTheInstaller) {
   const HWND accept = Wait(L"Я принимаю Лицензионное Соглашение");
   ASSERT_NE(accept, nullptr);
   ASSERT_TRUE(uidriver::Close(GetAncestor(accept, GA_ROOT)).ok());
-  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+  EXPECT_TRUE(process_.WaitExit(testsupport::kWorkMs).has_value());
 }
 
 TEST_F(InstallExe, MissingDescriptionFileStopsWithAMessageNamingIt) {
   std::filesystem::remove(pack_ / "registry.ini");
   Start();
-  const auto box = uidriver::WaitMessageBox(10000, scope());
+  const auto box = uidriver::WaitMessageBox(testsupport::kLookupMs, scope());
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ(box->caption, L"Ordalis");
   const std::wstring path = (pack_ / "registry.ini").wstring();
@@ -823,7 +831,7 @@ TEST_F(InstallExe, MissingDescriptionFileStopsWithAMessageNamingIt) {
     }
   }
   ASSERT_TRUE(uidriver::Press(*box, L"OK").ok());
-  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(1));
+  EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(1));
 }
 
 // The whole road through install.exe, driven from outside: welcome, licence, a new target folder typed
@@ -876,10 +884,7 @@ TEST_F(InstallExe, InstallsThroughAllFivePages) {
   }();
   fs::remove(desktop / (product + L".lnk"));
 
-  std::wstring error;
-  auto started = uidriver::Start((pack / "install.exe").wstring(), current.wstring(), L"", &error);
-  ASSERT_TRUE(started.has_value()) << uidriver::Narrow(error);
-  process_ = std::move(*started);
+  Start((pack / "install.exe").wstring(), current.wstring());
   auto press = [&](const std::wstring& page, const std::wstring& button) {
     const HWND mark = Wait(page);
     ASSERT_NE(mark, nullptr) << uidriver::Narrow(page);
@@ -895,17 +900,19 @@ TEST_F(InstallExe, InstallsThroughAllFivePages) {
   ASSERT_TRUE(uidriver::Type(ptii, target.wstring()).ok());
   press(L"Выберите папку для инсталляции:", L"Далее >");
 
-  // The installation runs on its timer and ends at "Готово"; a message box on the way is a failure.
+  // The installation of the two files runs on its timer and ends at "Готово"; a message box on the way
+  // is a failure, and ends the wait.
   HWND done = nullptr;
-  for (int i = 0; i < 600 && done == nullptr; ++i) {
-    const std::vector<HWND> boxes = uidriver::FindMessageBoxes(scope());
-    ASSERT_TRUE(boxes.empty()) << uidriver::Narrow(uidriver::ReadMessageBox(boxes.front()).text);
-    const HWND hint = uidriver::FindControl(L"Ordalis", uidriver::Selector::Parse(L"Для окончания установки нажмите кнопку \"Готово\"."), scope());
-    const HWND found = hint ? uidriver::FindControl(GetAncestor(hint, GA_ROOT), uidriver::Selector::Parse(L"Готово")) : nullptr;
-    if (found != nullptr && uidriver::Enabled(found)) done = found;
-    if (done == nullptr) Sleep(50);
-  }
-  ASSERT_NE(done, nullptr) << "the installation did not finish";
+  const uidriver::Result installed = uidriver::WaitFor(
+      L"the end of the installation",
+      [&] {
+        const HWND hint = uidriver::FindControl(L"Ordalis", uidriver::Selector::Parse(L"Для окончания установки нажмите кнопку \"Готово\"."), scope());
+        const HWND found = hint ? uidriver::FindControl(GetAncestor(hint, GA_ROOT), uidriver::Selector::Parse(L"Готово")) : nullptr;
+        if (found != nullptr && uidriver::Enabled(found)) done = found;
+        return done != nullptr;
+      },
+      testsupport::InstallMs(2), scope());
+  ASSERT_TRUE(installed) << uidriver::Narrow(installed.error);
   ASSERT_TRUE(uidriver::Click(done).ok());
 
   const std::wstring finished = L"Установка программы " + product + L" была успешна завершена.";
@@ -913,17 +920,20 @@ TEST_F(InstallExe, InstallsThroughAllFivePages) {
     press(finished, box);
   }
   press(finished, L"Готово");
-  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(0));
+  EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(0));
 
   // Notepad on the pack's read-me, maximized; the installer did not wait for it. No stand-in ran.
   HWND notepad = nullptr;
-  for (int i = 0; i < 200 && notepad == nullptr; ++i) {
-    for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::All())) {
-      if (w.visible && w.caption.find(L"Read.Me") != std::wstring::npos) notepad = w.hwnd;
-    }
-    if (notepad == nullptr) Sleep(50);
-  }
-  ASSERT_NE(notepad, nullptr) << "Notepad did not open the read-me";
+  const uidriver::Result opened = uidriver::WaitFor(
+      L"Notepad with the read-me",
+      [&] {
+        for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::All())) {
+          if (w.visible && w.caption.find(L"Read.Me") != std::wstring::npos) notepad = w.hwnd;
+        }
+        return notepad != nullptr;
+      },
+      testsupport::kWorkMs, uidriver::Scope::All());
+  ASSERT_TRUE(opened) << uidriver::Narrow(opened.error);
   EXPECT_TRUE(IsZoomed(notepad));
   DWORD pid = 0;
   GetWindowThreadProcessId(notepad, &pid);
@@ -980,12 +990,12 @@ TEST_F(InstallExe, InstallsThroughAllFivePages) {
 TEST_F(InstallExe, UnsafeCompanyNameStopsWithAMessageNamingIt) {
   WriteText(pack_ / "deploy.ini", Cp1251(L"..\\..\\Ромашка`\r\nБухгалтерия`\r\nbuh/exe`\r\n"));
   Start();
-  const auto box = uidriver::WaitMessageBox(10000, scope());
+  const auto box = uidriver::WaitMessageBox(testsupport::kLookupMs, scope());
   ASSERT_TRUE(box.has_value());
   EXPECT_NE(box->text.find(L"Название компании «..\\..\\Ромашка»"), std::wstring::npos) << uidriver::Narrow(box->text);
   EXPECT_NE(box->text.find((pack_ / "deploy.ini").wstring()), std::wstring::npos) << uidriver::Narrow(box->text);
   ASSERT_TRUE(uidriver::Press(*box, L"OK").ok());
-  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(1));
+  EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(1));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "tempdir.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -84,7 +85,11 @@ class CliBesideWizard : public testing::Test {
     Outcome outcome;
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, dir.c_str(),
                        &startup, &info)) {
-      WaitForSingleObject(info.hProcess, 60000);
+      if (WaitForSingleObject(info.hProcess, testsupport::kWorkMs) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "kitwright-cli.exe did not end within " << testsupport::kWorkMs / 1000 << " s";
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, testsupport::kWorkMs);
+      }
       GetExitCodeProcess(info.hProcess, &outcome.status);
       CloseHandle(info.hThread);
       CloseHandle(info.hProcess);
@@ -99,9 +104,10 @@ class CliBesideWizard : public testing::Test {
   }
 
   HWND Control(const uidriver::Process& wizard, const std::wstring& selector) {
-    const HWND found = uidriver::WaitControl(kCaption, uidriver::Selector::Parse(selector), 10000,
-                                             uidriver::Scope::Of(wizard.pid()));
-    EXPECT_NE(found, nullptr) << uidriver::Narrow(selector);
+    std::wstring error;
+    const HWND found = uidriver::WaitControl(kCaption, uidriver::Selector::Parse(selector), testsupport::kLookupMs,
+                                             uidriver::Scope::Of(wizard), &error);
+    EXPECT_NE(found, nullptr) << uidriver::Narrow(error);
     return found;
   }
   void Click(const uidriver::Process& wizard, const std::wstring& selector) {
@@ -137,6 +143,8 @@ TEST_F(CliBesideWizard, BuildsThePackTheWizardBuildsOfTheSameInputs) {
   auto started = uidriver::Start((kit_ / L"kitwright.exe").wstring(), L"", L"", &error);
   ASSERT_TRUE(started.has_value()) << uidriver::Narrow(error);
   uidriver::Process wizard = std::move(*started);
+  ASSERT_NE(uidriver::WaitTopWindow(kCaption, testsupport::kWorkMs, uidriver::Scope::Of(wizard), &error), nullptr)
+      << uidriver::Narrow(error);
   Click(wizard, L"Создать установочный пакет");
   Type(wizard, L"Edit#1", L"Ромашка");
   Type(wizard, L"Edit#2", L"Редактор");
@@ -157,7 +165,7 @@ TEST_F(CliBesideWizard, BuildsThePackTheWizardBuildsOfTheSameInputs) {
   Click(wizard, L"Продолжить");
   ASSERT_NE(Control(wizard, L"Завершить"), nullptr);
   Click(wizard, L"Завершить");
-  EXPECT_TRUE(wizard.WaitExit(10000).has_value());
+  EXPECT_TRUE(wizard.WaitExit(testsupport::kWorkMs, &error).has_value()) << uidriver::Narrow(error);
   const std::vector<fs::path> byWizard = Packs(kit_);
   ASSERT_EQ(byWizard.size(), 1u);
 

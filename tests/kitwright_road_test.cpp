@@ -18,6 +18,7 @@
 
 #include "tempdir.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -82,19 +83,24 @@ class Road : public testing::Test {
     if (process_.handle() && process_.Running()) process_.Kill();
   }
 
-  void Start(const fs::path& exe) {
+  // Starts a program in its folder and waits for its first window, of that caption.
+  void Start(const fs::path& exe, const std::wstring& caption) {
     if (process_.handle() && process_.Running()) process_.Kill();
     std::wstring error;
     auto process = uidriver::Start(exe.wstring(), L"", L"", &error);
     ASSERT_TRUE(process.has_value()) << uidriver::Narrow(error);
     process_ = std::move(*process);
+    ASSERT_NE(uidriver::WaitTopWindow(caption, testsupport::kWorkMs, scope(), &error), nullptr)
+        << uidriver::Narrow(error);
   }
-  uidriver::Scope scope() const { return uidriver::Scope::Of(process_.pid()); }
-  void Start() { Start(kit_ / L"kitwright.exe"); }
+  uidriver::Scope scope() const { return uidriver::Scope::Of(process_); }
+  void Start() { Start(kit_ / L"kitwright.exe", kCaption); }
   // A control of the visible window of that caption (hidden pages keep their caption but never match).
   HWND Control(const std::wstring& selector, const std::wstring& caption = kCaption) {
-    const HWND found = uidriver::WaitControl(caption, uidriver::Selector::Parse(selector), 10000, scope());
-    EXPECT_NE(found, nullptr) << uidriver::Narrow(selector);
+    std::wstring error;
+    const HWND found = uidriver::WaitControl(caption, uidriver::Selector::Parse(selector), testsupport::kLookupMs,
+                                             scope(), &error);
+    EXPECT_NE(found, nullptr) << uidriver::Narrow(error);
     return found;
   }
   void Click(const std::wstring& selector, const std::wstring& caption = kCaption) {
@@ -114,7 +120,7 @@ class Road : public testing::Test {
   // The texts of the visible labels of the wizard's visible window, in table order.
   std::vector<std::wstring> ShownLabels() {
     std::vector<std::wstring> texts;
-    const HWND top = uidriver::WaitTopWindow(kCaption, 10000, scope());
+    const HWND top = uidriver::WaitTopWindow(kCaption, testsupport::kLookupMs, scope());
     for (const uidriver::ControlInfo& c : uidriver::DescribeControls(top)) {
       if (c.className == L"Static" && c.visible && !c.text.empty()) texts.push_back(c.text);
     }
@@ -202,14 +208,14 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
 
   // "Завершить" ends the program.
   Click(L"Завершить");
-  EXPECT_TRUE(process_.WaitExit(10000).has_value());
+  EXPECT_TRUE(process_.WaitExit(testsupport::kWorkMs).has_value());
 
   // The user's part: the pack's own install.exe, started in the pack, through its pages, into a folder
   // of the user's that the user types.
   const std::wstring installer = L"Ordalis";
   const fs::path target = dir_.path() / L"Программы" / L"Редактор";
   fs::create_directories(target);
-  Start(pack / L"install.exe");
+  Start(pack / L"install.exe", installer);
   Click(L"Далее >", installer);
   Click(L"Я принимаю Лицензионное Соглашение", installer);
   Click(L"Далее >", installer);
@@ -219,17 +225,18 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
   Click(L"Далее >", installer);
   // The folder exists already: the installer asks first.
   Click(L"OK", L"Внимание!");
-  // The installation page works through the files on its timer and then offers "Готово"; a message
-  // box on the way is a failure of the installation.
+  // The installation page works through the six files on its timer and then offers "Готово"; a message
+  // box on the way is a failure of the installation, and ends the wait.
   HWND done = nullptr;
-  for (int i = 0; i < 600 && done == nullptr; ++i) {
-    const std::vector<HWND> boxes = uidriver::FindMessageBoxes(scope());
-    ASSERT_TRUE(boxes.empty()) << uidriver::Narrow(uidriver::ReadMessageBox(boxes.front()).text);
-    const HWND found = uidriver::FindControl(installer, uidriver::Selector::Parse(L"Готово"), scope());
-    if (found != nullptr && uidriver::Enabled(found)) done = found;
-    if (done == nullptr) Sleep(50);
-  }
-  ASSERT_NE(done, nullptr) << "the installation did not finish";
+  const uidriver::Result installed = uidriver::WaitFor(
+      L"the end of the installation",
+      [&] {
+        const HWND found = uidriver::FindControl(installer, uidriver::Selector::Parse(L"Готово"), scope());
+        if (found != nullptr && uidriver::Enabled(found)) done = found;
+        return done != nullptr;
+      },
+      testsupport::InstallMs(6), scope());
+  ASSERT_TRUE(installed) << uidriver::Narrow(installed.error);
 
   // Every file as the author dropped it, under its own name.
   for (const wchar_t* name : {L"redaktor.exe", L"notes.chm.txt", L"Справка.txt", L"licence.txt", L"read.me", L"grid.ocx"}) {
@@ -269,7 +276,7 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
     EXPECT_EQ(uidriver::CheckState(Control(box, installer)), BST_CHECKED) << uidriver::Narrow(box);
   }
   Click(L"Готово", installer);
-  EXPECT_EQ(process_.WaitExit(10000), std::optional<DWORD>(0));
+  EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(0));
   for (const fs::path& link : {desktop, group}) {
     EXPECT_EQ(LinkTarget(link), (target / L"redaktor.exe").wstring()) << link.u8string();
   }
@@ -286,9 +293,9 @@ TEST_F(Road, ClosingAnyWindowEndsTheWizardWithoutAPack) {
     if (step >= 2) Click(L"Продолжить");
     if (step >= 3) Click(L"Продолжить");
     if (step >= 4) Click(L"Продолжить");
-    const uidriver::Result closed = uidriver::Close(uidriver::WaitTopWindow(kCaption, 10000, scope()));
+    const uidriver::Result closed = uidriver::Close(uidriver::WaitTopWindow(kCaption, testsupport::kLookupMs, scope()));
     ASSERT_TRUE(closed.ok()) << uidriver::Narrow(closed.error);
-    EXPECT_TRUE(process_.WaitExit(10000).has_value());
+    EXPECT_TRUE(process_.WaitExit(testsupport::kWorkMs).has_value());
   }
   EXPECT_TRUE(PacksMade().empty());
 }

@@ -15,6 +15,7 @@
 #include "kitwright/app.h"
 #include "memoryfs.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ TEST_F(Wizard, AStopIsToldInAMessageBoxNamingTheFilesAndTheLabelsShowHowFarItGot
   // The box is read and answered from a second thread while the build's message box is open.
   std::wstring text;
   std::thread answer([&text] {
-    const auto box = uidriver::WaitMessageBox(20000, uidriver::Scope::Of(GetCurrentProcessId()));
+    const auto box = uidriver::WaitMessageBox(testsupport::kWorkMs, uidriver::Scope::Of(GetCurrentProcessId()));
     if (box) {
       text = box->text;
       uidriver::Press(*box, L"OK");

@@ -19,6 +19,7 @@
 #include "squeezer/Form1.h"
 #include "tempdir.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr char kFailure[] = "The compression was not successful. Something went 
 constexpr char kNotAStream[] =
     "The data either was not compressed with HE3 or is corrupt (identification string not found)";
 constexpr char kBadChecksum[] = "The data might be corrupted (checksum did not match expected value)";
-constexpr int kBoxTimeoutMs = 10000;
+using testsupport::kWorkMs;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -68,7 +69,7 @@ class BoxAnswerer {
  public:
   explicit BoxAnswerer(DWORD pid)
       : thread_([this, pid] {
-          const auto info = uidriver::WaitMessageBox(kBoxTimeoutMs, uidriver::Scope::Of(pid));
+          const auto info = uidriver::WaitMessageBox(kWorkMs, uidriver::Scope::Of(pid));
           if (!info) return;
           box_.seen = true;
           box_.caption = uidriver::Narrow(info->caption);
@@ -389,12 +390,12 @@ class SqueezerProgram : public testing::Test {
     auto process = uidriver::Start(SqueezerExe(), L"", L"", &error);
     ASSERT_TRUE(process) << uidriver::Narrow(error);
     process_ = std::move(*process);
-    window_ = uidriver::WaitTopWindow(L"Squeezer", kBoxTimeoutMs, uidriver::Scope::Of(process_.pid()));
-    ASSERT_NE(window_, nullptr);
+    window_ = uidriver::WaitTopWindow(L"Squeezer", kWorkMs, uidriver::Scope::Of(process_), &error);
+    ASSERT_NE(window_, nullptr) << uidriver::Narrow(error);
   }
   void TearDown() override {
     if (window_ != nullptr) (void)uidriver::Close(window_);
-    if (!process_.WaitExit(kBoxTimeoutMs)) process_.Kill();
+    if (!process_.WaitExit(kWorkMs)) process_.Kill();
     for (const char* name : {"C:\\Tesk.txt", "C:\\Tesk.huf", "C:\\Tesk.txt.bak"}) DeleteFileA(name);
   }
 
@@ -404,8 +405,9 @@ class SqueezerProgram : public testing::Test {
   // Presses a button and returns the text of the box that follows, after pressing its OK.
   std::string Press(const wchar_t* button) {
     EXPECT_TRUE(uidriver::Click(Control(button)));
-    const auto box = uidriver::WaitMessageBox(kBoxTimeoutMs, uidriver::Scope::Of(process_.pid()));
-    if (!box) return "(no message box)";
+    std::wstring error;
+    const auto box = uidriver::WaitMessageBox(kWorkMs, uidriver::Scope::Of(process_), &error);
+    if (!box) return "(no message box: " + uidriver::Narrow(error) + ")";
     EXPECT_EQ(box->caption, L"Squeezer");
     wchar_t text[2048] = {};
     GetDlgItemTextW(box->hwnd, 0xFFFF, text, 2048);

@@ -14,13 +14,18 @@
 
 #include "tempdir.h"
 #include "uidriver.h"
+#include "waits.h"
 
 namespace {
 
+using testsupport::kLookupMs;
+using testsupport::kWorkMs;
 using uidriver::Selector;
 
 constexpr wchar_t kCaption[] = L"Тестовое окно";
-constexpr int kTimeoutMs = 10000;
+// The limit of the waits that must stop early: far above anything the test window takes, so that only
+// an early stop ends them in good time, and the message says which stop it was.
+constexpr int kLongMs = 120000;
 
 std::wstring Exe(const char* path) { return uidriver::Widen(path); }
 
@@ -31,9 +36,9 @@ class TestWindow : public testing::Test {
     auto p = uidriver::Start(Exe(KIT_TESTWIN_EXE), L"", L"", &error);
     ASSERT_TRUE(p) << uidriver::Narrow(error);
     process_ = std::move(*p);
-    scope_ = uidriver::Scope::Of(process_.pid());
-    top_ = uidriver::WaitTopWindow(kCaption, kTimeoutMs, scope_);
-    ASSERT_NE(top_, nullptr);
+    scope_ = uidriver::Scope::Of(process_);
+    top_ = uidriver::WaitTopWindow(kCaption, kWorkMs, scope_, &error);
+    ASSERT_NE(top_, nullptr) << uidriver::Narrow(error);
   }
   void TearDown() override {
     if (process_.Running()) process_.Kill();
@@ -77,7 +82,7 @@ TEST_F(TestWindow, ClicksReachTheVisibleWindowOfACaptionAndCloseEndsTheProgram) 
   EXPECT_EQ(TextOf(L"id=111"), L"Нажатий: 2");
 
   ASSERT_TRUE(uidriver::Close(top_));
-  EXPECT_EQ(process_.WaitExit(kTimeoutMs), std::optional<DWORD>(2));
+  EXPECT_EQ(process_.WaitExit(kWorkMs), std::optional<DWORD>(2));
   EXPECT_TRUE(uidriver::FindTopWindows(kCaption, scope_).empty());
 }
 
@@ -228,7 +233,7 @@ TEST_F(TestWindow, RefusesWhatAUserCouldNotDo) {
 // it. While the box is open its owner is disabled.
 TEST_F(TestWindow, ReadsAMessageBoxAndPressesItsButtons) {
   Click(L"Сообщение");
-  auto box = uidriver::WaitMessageBox(kTimeoutMs, scope_);
+  auto box = uidriver::WaitMessageBox(kLookupMs, scope_);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, kCaption);
   EXPECT_EQ(box->text, L"Файл сохранён.\nПродолжить?");
@@ -243,7 +248,7 @@ TEST_F(TestWindow, ReadsAMessageBoxAndPressesItsButtons) {
   EXPECT_TRUE(uidriver::FindMessageBoxes(scope_).empty());
 
   Click(L"Сообщение");
-  box = uidriver::WaitMessageBox(kTimeoutMs, scope_);
+  box = uidriver::WaitMessageBox(kLookupMs, scope_);
   ASSERT_TRUE(box);
   const std::wstring yes = uidriver::StripMnemonics(box->buttons[0].text);
   ASSERT_TRUE(uidriver::Press(*box, yes)) << uidriver::Narrow(yes);  // the label without its "&"
@@ -273,6 +278,65 @@ TEST_F(TestWindow, TreeNamesEachControlWithItsSelectorPlaceAndState) {
        }) {
     EXPECT_NE(tree.find(line), std::wstring::npos) << uidriver::Narrow(line) << "\nin:\n" << uidriver::Narrow(tree);
   }
+}
+
+// ---- Waits -----------------------------------------------------------------------------------------
+
+// Work that ends a moment after the click ("Позже" changes its label on a timer): a lookup and a wait
+// for any condition both hold out for it.
+TEST_F(TestWindow, AWaitSucceedsWhenItsConditionComesLateWithinItsLimit) {
+  Click(L"Позже");
+  std::wstring error;
+  const HWND done = uidriver::WaitControl(kCaption, Selector::Parse(L"Позже: 1"), kLongMs, scope_, &error);
+  ASSERT_NE(done, nullptr) << uidriver::Narrow(error);
+  EXPECT_EQ(GetDlgCtrlID(done), 201);
+
+  Click(L"Позже");
+  const uidriver::Result waited = uidriver::WaitFor(
+      L"the second run", [&] { return uidriver::Text(done) == L"Позже: 2"; }, kLongMs, scope_);
+  EXPECT_TRUE(waited) << uidriver::Narrow(waited.error);
+}
+
+// Once the program has ended, nothing it would show can come: every wait in its scope gives up at once
+// and says so, with the exit code (the presses of "Нажми").
+TEST_F(TestWindow, WaitsGiveUpAtOnceWhenTheProgramHasEnded) {
+  Click(L"Нажми");
+  ASSERT_TRUE(uidriver::Close(top_));
+  std::wstring error;
+  EXPECT_EQ(uidriver::WaitControl(kCaption, Selector::Parse(L"Нет такого"), kLongMs, scope_, &error), nullptr);
+  EXPECT_EQ(uidriver::Narrow(error),
+            "the program ended (exit code 1) while waiting for the control \"Нет такого\" in \"Тестовое окно\"");
+  EXPECT_EQ(uidriver::WaitTopWindow(kCaption, kLongMs, scope_, &error), nullptr);
+  EXPECT_EQ(uidriver::Narrow(error), "the program ended (exit code 1) while waiting for the window \"Тестовое окно\"");
+  EXPECT_FALSE(uidriver::WaitMessageBox(kLongMs, scope_, &error));
+  EXPECT_EQ(uidriver::Narrow(error), "the program ended (exit code 1) while waiting for a message box");
+  const uidriver::Result waited = uidriver::WaitFor(L"a file", [] { return false; }, kLongMs, scope_);
+  EXPECT_EQ(uidriver::Narrow(waited.error), "the program ended (exit code 1) while waiting for a file");
+  // A window that has to go is gone with the program: that wait holds.
+  EXPECT_TRUE(uidriver::WaitTopWindowGone(kCaption, kLongMs, scope_));
+}
+
+// While the program waits for an answer to its message box, nothing else comes: waits for anything but
+// a message box give up, naming the box's text; what is there is still found.
+TEST_F(TestWindow, AnOpenMessageBoxStopsTheWaitsForAnythingElse) {
+  Click(L"Сообщение");
+  const auto box = uidriver::WaitMessageBox(kLookupMs, scope_);
+  ASSERT_TRUE(box);
+  const std::string open = "a message box is open: \"Файл сохранён.\nПродолжить?\" while waiting for ";
+  std::wstring error;
+  EXPECT_EQ(uidriver::WaitControl(kCaption, Selector::Parse(L"Нет такого"), kLongMs, scope_, &error), nullptr);
+  EXPECT_EQ(uidriver::Narrow(error), open + "the control \"Нет такого\" in \"Тестовое окно\"");
+  EXPECT_FALSE(process_.WaitExit(kLongMs, &error));
+  EXPECT_EQ(uidriver::Narrow(error), open + "process " + std::to_string(process_.pid()) + " to end");
+  EXPECT_FALSE(uidriver::WaitHidden(top_, kLongMs, &error));
+  EXPECT_EQ(uidriver::Narrow(error), open + "the window \"Тестовое окно\" to be hidden");
+
+  EXPECT_NE(uidriver::WaitControl(kCaption, Selector::Parse(L"Нажми"), kLongMs, scope_), nullptr);
+  EXPECT_TRUE(uidriver::WaitMessageBox(kLongMs, scope_));
+  // A scope of every process does not look at message boxes: they may be other programs'.
+  EXPECT_EQ(uidriver::WhyNot(uidriver::Scope::All()), L"");
+  ASSERT_TRUE(uidriver::Press(*box, L"No"));
+  EXPECT_EQ(uidriver::WhyNot(scope_), L"");
 }
 
 TEST(Uidriver, CaptionPatternsMatchWholeCaptionsWithStars) {
@@ -416,6 +480,36 @@ TEST(UidriverConsole, StopsAtTheFirstFailureAndEndsWhatItStarted) {
   const DriverRun unknown = RunDriver(L"frobnicate", "");
   EXPECT_EQ(unknown.code, 1u);
   EXPECT_NE(unknown.err.find("unknown command"), std::string::npos);
+}
+
+// `until` waits for work up to a limit it states, also per unit of work ("10+20*3": 10 s and 20 s for
+// each of 3), and gives up at once when a message box opens or the program ends; `waitexit` too.
+TEST(UidriverConsole, UntilWaitsForLateWorkAndGivesUpWhenTheProgramCannotGoOn) {
+  const DriverRun run = RunDriver(L"-k", StartLine() +
+                                       "wait \"Тестовое окно\" 60\n"
+                                       "click \"Тестовое окно\" Позже\n"
+                                       "until 10+20*3 text \"Тестовое окно\" id=201 \"Позже: 1\"\n"
+                                       "click \"Тестовое окно\" Сообщение\n"
+                                       "until msgbox \"Файл сохранён.\\nПродолжить?\"\n"
+                                       "fails until 600 text \"Тестовое окно\" id=171 \"Ответ: Нет\"\n"
+                                       "fails waitexit 600\n"
+                                       "press No\n"
+                                       "close \"Тестовое окно\"\n"
+                                       "waitexit 60\n"
+                                       "fails until 600 text \"Тестовое окно\" id=171 \"Ответ: Да\"\n"
+                                       "fails timeout 5*x\n");
+  EXPECT_EQ(run.code, 0u) << run.err;
+  const std::size_t firstBreak = run.out.find('\n');
+  ASSERT_NE(firstBreak, std::string::npos);
+  const std::string box = "a message box is open: \"Файл сохранён.\nПродолжить?\" while waiting for ";
+  EXPECT_EQ(run.out.substr(firstBreak + 1),
+            "failed as expected: " + box + "text \"Тестовое окно\" id=171 to give \"Ответ: Нет\"; it gave \"Ответ:\"\n"
+            "failed as expected: " + box + "process " + run.out.substr(0, firstBreak) + " to end\n"
+            "0\n"
+            "failed as expected: the program ended (exit code 0) while waiting for text \"Тестовое окно\" id=171 to "
+            "give \"Ответ: Да\"\n"
+            "failed as expected: bad seconds\n");
+  EXPECT_EQ(run.err, "");
 }
 
 // The screenshot handshake, with this test playing the shell: it waits for the request file, writes

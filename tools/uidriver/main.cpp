@@ -33,7 +33,9 @@ constexpr wchar_t kUsage[] =
     L"  type|settext <caption> <control> <text>\n"
     L"  select <caption> <control> <item|index=N>   close <caption>   msgbox [s]   buttons [s]\n"
     L"  press <button> [s]   shot <name> [caption]   sleep <ms>   timeout <s>   scope all|started|<pid>\n"
-    L"  expect <query...> <value>   until <query...> <value>   fails <command...>   echo <text...>\n";
+    L"  expect <query...> <value>   until [s] <query...> <value>   fails <command...>   echo <text...>\n"
+    L"[s]: seconds (default: the timeout, 10), or sized to the work as <per unit>*<units>, with an optional\n"
+    L"  fixed part in front: 30+20*6 is 30 s and 20 s for each of 6 units\n";
 
 // ---- Output ----------------------------------------------------------------------------------------
 
@@ -157,10 +159,31 @@ bool ParseInt(const std::wstring& s, long long* value) {
   return end && *end == L'\0';
 }
 
-bool ParseSeconds(const std::wstring& s, int* ms) {
+bool ParseNumber(const std::wstring& s, double* value) {
+  if (s.empty() || !(std::iswdigit(s[0]) || s[0] == L'.')) return false;
   wchar_t* end = nullptr;
-  const double seconds = wcstod(s.c_str(), &end);
-  if (s.empty() || !end || *end != L'\0' || seconds < 0 || seconds > 3600) return false;
+  *value = wcstod(s.c_str(), &end);
+  return end && *end == L'\0';
+}
+
+// A limit in seconds: "30", "2.5", or sized to the work as "<per unit>*<units>", with an optional fixed
+// part in front: "30+20*6" is 30 s and 20 s for each of 6 files. At most a day.
+bool ParseSeconds(const std::wstring& s, int* ms) {
+  double fixed = 0, perUnit = 0, units = 1;
+  std::wstring rest = s;
+  const std::size_t plus = rest.find(L'+');
+  if (plus != std::wstring::npos) {
+    if (!ParseNumber(rest.substr(0, plus), &fixed)) return false;
+    rest.erase(0, plus + 1);
+  }
+  const std::size_t times = rest.find(L'*');
+  if (times != std::wstring::npos) {
+    if (!ParseNumber(rest.substr(times + 1), &units)) return false;
+    rest.erase(times);
+  }
+  if (!ParseNumber(rest, &perUnit)) return false;
+  const double seconds = fixed + perUnit * units;
+  if (seconds > 86400) return false;
   *ms = static_cast<int>(seconds * 1000);
   return true;
 }
@@ -232,46 +255,40 @@ class Session {
     return s;
   }
 
+  // The started programs (or the one chosen by its pid) are watched: a wait gives up when they have
+  // ended, or when one of them shows a message box (see uidriver.h).
   uidriver::Scope Scope() const {
-    if (scopePid_) return uidriver::Scope::Of(scopePid_);
     uidriver::Scope s;
+    if (scopePid_) {
+      for (const auto& p : started_) {
+        if (p.pid() == scopePid_) return uidriver::Scope::Of(p);
+      }
+      return uidriver::Scope::Of(scopePid_);
+    }
     if (scopeStarted_) {
-      for (const auto& p : started_) s.pids.push_back(p.pid());
+      for (const auto& p : started_) s.Add(p);
     }
     return s;  // nothing started yet: every process
   }
 
-  HWND Top(const std::wstring& caption, std::wstring* error, int timeoutMs = -1) const {
-    HWND h = uidriver::WaitTopWindow(caption, timeoutMs < 0 ? timeoutMs_ : timeoutMs, Scope());
-    if (!h) *error = L"no visible window \"" + caption + L"\"" + Ended();
-    return h;
-  }
+  // How long a lookup of a window or control waits: the timeout, and not at all for the queries of an
+  // `until`, which waits itself.
+  int LookupMs() const { return polling_ ? 0 : timeoutMs_; }
 
-  // Why a window may be missing: a started program that has ended, with its exit code.
-  std::wstring Ended() const {
-    std::wstring why;
-    for (const auto& p : started_) {
-      if (const auto code = p.WaitExit(0)) {
-        wchar_t hex[16];
-        swprintf(hex, std::size(hex), L"0x%08lX", static_cast<unsigned long>(*code));
-        why += L" (process " + std::to_wstring(p.pid()) + L" ended with exit code " + hex + L")";
-      }
-    }
-    return why;
+  HWND Top(const std::wstring& caption, std::wstring* error, int timeoutMs = -1) const {
+    return uidriver::WaitTopWindow(caption, timeoutMs < 0 ? LookupMs() : timeoutMs, Scope(), error);
   }
 
   HWND Control(const std::wstring& caption, const std::wstring& spec, std::wstring* error) const {
     if (!Top(caption, error)) return nullptr;
-    HWND h = uidriver::WaitControl(caption, uidriver::Selector::Parse(spec), timeoutMs_, Scope());
-    if (!h) *error = L"no control \"" + spec + L"\" in \"" + caption + L"\"";
-    return h;
+    return uidriver::WaitControl(caption, uidriver::Selector::Parse(spec), LookupMs(), Scope(), error);
   }
 
   Outcome Execute(const Words& w) {
     const std::wstring& cmd = w[0];
     const std::size_t argc = w.size() - 1;
     auto arg = [&](std::size_t i) -> const std::wstring& { return w[i]; };
-    auto seconds = [&](std::size_t i, int* ms) { *ms = timeoutMs_; return argc < i || ParseSeconds(arg(i), ms); };
+    auto seconds = [&](std::size_t i, int* ms) { *ms = LookupMs(); return argc < i || ParseSeconds(arg(i), ms); };
     std::wstring error;
 
     if (cmd == L"start" && argc >= 1) {
@@ -292,15 +309,15 @@ class Session {
     if (cmd == L"gone" && argc >= 1 && argc <= 2) {
       int ms;
       if (!seconds(2, &ms)) return Failed(L"bad seconds");
-      if (!uidriver::WaitTopWindowGone(arg(1), ms, Scope())) return Failed(L"still visible");
+      if (!uidriver::WaitTopWindowGone(arg(1), ms, Scope(), &error)) return Failed(error);
       return Done();
     }
     if (cmd == L"waitexit" && argc <= 1) {
       int ms;
       if (!seconds(1, &ms)) return Failed(L"bad seconds");
       if (started_.empty()) return Failed(L"nothing was started");
-      const auto code = started_.back().WaitExit(ms);
-      if (!code) return Failed(L"process " + std::to_wstring(started_.back().pid()) + L" still runs");
+      const auto code = started_.back().WaitExit(ms, &error);
+      if (!code) return Failed(error);
       return Done(std::to_wstring(*code) + L"\n");
     }
     if (cmd == L"kill" && argc == 0) {
@@ -387,8 +404,8 @@ class Session {
     if ((cmd == L"msgbox" || cmd == L"buttons") && argc <= 1) {
       int ms;
       if (!seconds(1, &ms)) return Failed(L"bad seconds");
-      const auto box = uidriver::WaitMessageBox(ms, Scope());
-      if (!box) return Failed(L"no message box");
+      const auto box = uidriver::WaitMessageBox(ms, Scope(), &error);
+      if (!box) return Failed(error);
       if (cmd == L"msgbox") return Done(box->text + L"\n");
       std::wstring out;
       for (const auto& b : box->buttons) out += b.text + L"\n";
@@ -397,8 +414,8 @@ class Session {
     if (cmd == L"press" && argc >= 1 && argc <= 2) {
       int ms;
       if (!seconds(2, &ms)) return Failed(L"bad seconds");
-      const auto box = uidriver::WaitMessageBox(ms, Scope());
-      if (!box) return Failed(L"no message box");
+      const auto box = uidriver::WaitMessageBox(ms, Scope(), &error);
+      if (!box) return Failed(error);
       return {uidriver::Press(*box, arg(1)), L""};
     }
     if (cmd == L"shot" && (argc == 1 || argc == 2)) {
@@ -412,7 +429,7 @@ class Session {
     }
     if (cmd == L"sleep" && argc == 1) {
       long long ms = 0;
-      if (!ParseInt(arg(1), &ms) || ms < 0 || ms > 3600000) return Failed(L"bad milliseconds");
+      if (!ParseInt(arg(1), &ms) || ms < 0 || ms > 86400000) return Failed(L"bad milliseconds");
       Sleep(static_cast<DWORD>(ms));
       return Done();
     }
@@ -439,21 +456,39 @@ class Session {
       for (const auto& word : rest) out += (out.empty() ? L"" : L" ") + word;
       return Done(out + L"\n");
     }
-    if ((cmd == L"expect" || cmd == L"until") && argc >= 2) {
-      const Words query(w.begin() + 1, w.end() - 1);
+    if (cmd == L"expect" && argc >= 2) {
+      const Outcome o = Execute(Words(w.begin() + 1, w.end() - 1));
+      if (!o.result) return o;
       const std::wstring wanted = Normalised(w.back());
-      std::wstring got;
-      const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs_);
-      for (;;) {
-        const Outcome o = Execute(query);
-        if (!o.result && cmd == L"expect") return o;
-        got = Normalised(o.out);
-        if (o.result && got == wanted) return Done();
-        if (cmd == L"expect" || GetTickCount64() >= end) {
-          return Failed(o.result ? L"expected \"" + wanted + L"\", got \"" + got + L"\"" : o.result.error);
-        }
-        Sleep(50);
-      }
+      const std::wstring got = Normalised(o.out);
+      if (got == wanted) return Done();
+      return Failed(L"expected \"" + wanted + L"\", got \"" + got + L"\"");
+    }
+    if (cmd == L"until" && argc >= 2) {
+      // A leading limit is never a query's name, so it cannot be mistaken for one.
+      int ms = timeoutMs_;
+      const std::size_t first = argc >= 3 && ParseSeconds(arg(1), &ms) ? 2 : 1;
+      const Words query(w.begin() + static_cast<std::ptrdiff_t>(first), w.end() - 1);
+      const std::wstring wanted = Normalised(w.back());
+      // A message box stops the wait unless the query reads message boxes.
+      const bool boxesStop = query[0] != L"msgbox" && query[0] != L"buttons";
+      Outcome last;
+      const Result waited = uidriver::WaitFor(
+          Join(query) + L" to give \"" + wanted + L"\"",
+          [&] {
+            const bool outer = polling_;
+            polling_ = true;
+            last = Execute(query);
+            polling_ = outer;
+            return last.result && Normalised(last.out) == wanted;
+          },
+          ms, Scope(), boxesStop);
+      if (waited) return Done();
+      // What the query last gave, or, when the limit was reached, why it failed.
+      std::wstring why = waited.error;
+      if (last.result) why += L"; it gave \"" + Normalised(last.out) + L"\"";
+      else if (why.rfind(L"timed out", 0) == 0) why += L"; it failed: " + last.result.error;
+      return Failed(why);
     }
     if (cmd == L"fails" && argc >= 1) {
       const Words inner(w.begin() + 1, w.end());
@@ -546,6 +581,7 @@ class Session {
   bool scopeStarted_ = true;
   DWORD scopePid_ = 0;
   int timeoutMs_ = 10000;
+  bool polling_ = false;  // inside the queries of an `until`
 };
 
 // Reads stdin and runs each line as soon as it is complete, so a shell can drive step by step.

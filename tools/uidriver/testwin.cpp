@@ -4,6 +4,7 @@
 //
 // A second, hidden top-level window carries the same caption and a button of the same text, as the
 // hidden pages of a wizard do: a driver that picked it would show up in the main window's counter.
+// "Позже" stands for work that ends a moment after the click: its label changes on a timer.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -27,13 +28,17 @@ enum Id : int {
   kMessage = 170, kAnswer,
   kNotifyLabel = 180, kLabelClicks, kPlainLabel, kWindowClicks,
   kRich = 190,
+  kLater = 200, kLaterDone,
 };
+constexpr UINT_PTR kLaterTimer = 1;
+constexpr UINT kLaterMs = 300;
 
 HWND gMain = nullptr;
 HFONT gFont = nullptr;
 int gPresses = 0;
 int gLabelClicks = 0;
 int gWindowClicks = 0;
+int gLaterDone = 0;
 WNDPROC gGroupProc = nullptr;
 
 HWND Item(int id) { return GetDlgItem(gMain, id); }
@@ -104,6 +109,9 @@ void OnCommand(int id, int code, HWND control) {
     case kNotifyLabel:
       if (code == STN_CLICKED) SetItemText(kLabelClicks, L"Щелчков: " + std::to_wstring(++gLabelClicks));
       break;
+    case kLater:
+      if (code == BN_CLICKED) SetTimer(gMain, kLaterTimer, kLaterMs, nullptr);
+      break;
     default:
       break;
   }
@@ -162,6 +170,9 @@ void CreateControls(HWND hwnd) {
 
   Add(hwnd, L"RICHEDIT50W", L"Строка один\r\nСтрока два",
       WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 330, 42, 140, 80, kRich);
+
+  Add(hwnd, L"BUTTON", L"Позже", WS_TABSTOP | BS_PUSHBUTTON, 240, 328, 80, 26, kLater);
+  Add(hwnd, L"STATIC", L"Позже:", 0, 330, 333, 140, 20, kLaterDone);
 }
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -175,6 +186,12 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_LBUTTONDOWN:
       SetItemText(kWindowClicks, L"Окно: " + std::to_wstring(++gWindowClicks));
+      return 0;
+    case WM_TIMER:
+      if (wparam == kLaterTimer) {
+        KillTimer(hwnd, kLaterTimer);
+        SetItemText(kLaterDone, L"Позже: " + std::to_wstring(++gLaterDone));
+      }
       return 0;
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);

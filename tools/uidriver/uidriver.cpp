@@ -16,6 +16,7 @@ namespace {
 constexpr UINT kSendTimeoutMs = 10000;
 constexpr UINT kHandlerTimeoutMs = 60000;
 constexpr int kPollMs = 20;
+constexpr int kLongPollMs = 250;
 
 bool SameClass(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str(), b) == 0; }
 
@@ -31,16 +32,6 @@ bool SendTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* res
 LRESULT SendValue(HWND hwnd, UINT msg, WPARAM wparam = 0, LPARAM lparam = 0, LRESULT fallback = -1) {
   LRESULT value = 0;
   return SendTimeout(hwnd, msg, wparam, lparam, &value) ? value : fallback;
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs) {
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
-  for (;;) {
-    if (condition()) return true;
-    if (GetTickCount64() >= end) return false;
-    Sleep(kPollMs);
-  }
 }
 
 LONG StyleOf(HWND hwnd) { return GetWindowLongW(hwnd, GWL_STYLE); }
@@ -189,6 +180,90 @@ std::wstring ShortForTree(const std::wstring& text) {
   return out;
 }
 
+
+// Which message boxes leave a wait alone, being part of what it waits for.
+struct BoxRule {
+  bool stop = true;                       // false: no message box stops the wait
+  HWND except = nullptr;                  // the box is the window waited on
+  const std::wstring* caption = nullptr;  // boxes of this caption are among the windows waited on
+};
+
+// An exit code as people look it up: small ones in decimal, crash codes (0xC0000005) in hex.
+std::wstring ExitCodeText(DWORD code) {
+  if (code < 0x10000) return std::to_wstring(code);
+  wchar_t hex[16];
+  swprintf(hex, std::size(hex), L"0x%08lX", static_cast<unsigned long>(code));
+  return hex;
+}
+
+std::wstring SecondsText(int ms) {
+  wchar_t text[32];
+  if (ms % 1000 == 0) swprintf(text, std::size(text), L"%d s", ms / 1000);
+  else swprintf(text, std::size(text), L"%.1f s", ms / 1000.0);
+  return text;
+}
+
+std::wstring Reason(const Scope& scope, const BoxRule& rule) {
+  if (!scope.watched.empty()) {
+    std::wstring codes;
+    bool allEnded = true;
+    for (const auto& process : scope.watched) {
+      if (WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) {
+        allEnded = false;
+        break;
+      }
+      DWORD code = 0;
+      GetExitCodeProcess(process.get(), &code);
+      codes += (codes.empty() ? L"" : L", ") + ExitCodeText(code);
+    }
+    if (allEnded) {
+      return scope.watched.size() == 1 ? L"the program ended (exit code " + codes + L")"
+                                       : L"the programs ended (exit codes " + codes + L")";
+    }
+  }
+  // Every process's boxes would count in a scope of all processes, those of programs that have nothing
+  // to do with the wait too (tests running beside it): only a scope that names its processes looks.
+  if (rule.stop && !scope.pids.empty()) {
+    for (const WindowInfo& w : TopWindows(scope)) {
+      if (!w.visible || w.className != L"#32770" || w.hwnd == rule.except) continue;
+      if (rule.caption && CaptionMatches(*rule.caption, w.caption)) continue;
+      return L"a message box is open: \"" + ReadMessageBox(w.hwnd).text + L"\"";
+    }
+  }
+  return {};
+}
+
+// The wait every Wait* function and WaitFor make: `condition` first, then the reasons to give up, then
+// the limit. The polls start kPollMs apart and spread out as the wait goes on (a tenth of the time
+// waited, at most kLongPollMs), so that a long wait for work takes little from the program doing it.
+template <class Condition>
+bool Watch(const std::wstring& what, Condition condition, int timeoutMs, const Scope& scope, const BoxRule& rule,
+           std::wstring* error) {
+  const ULONGLONG start = GetTickCount64();
+  const ULONGLONG end = start + static_cast<ULONGLONG>(std::max(timeoutMs, 0));
+  for (;;) {
+    if (condition()) return true;
+    if (const std::wstring why = Reason(scope, rule); !why.empty()) {
+      if (error) *error = why + L" while waiting for " + what;
+      return false;
+    }
+    if (GetTickCount64() >= end) {
+      if (error) *error = L"timed out after " + SecondsText(std::max(timeoutMs, 0)) + L" waiting for " + what;
+      return false;
+    }
+    const ULONGLONG waited = GetTickCount64() - start;
+    Sleep(static_cast<DWORD>(std::clamp<ULONGLONG>(waited / 10, kPollMs, kLongPollMs)));
+  }
+}
+
+std::wstring SelectorText(const Selector& selector) {
+  switch (selector.kind) {
+    case Selector::Kind::Id: return L"id=" + std::to_wstring(selector.number);
+    case Selector::Kind::ClassIndex: return selector.text + L"#" + std::to_wstring(selector.number);
+    case Selector::Kind::Text: break;
+  }
+  return selector.text;
+}
 }  // namespace
 
 // ---- Processes -------------------------------------------------------------------------------------
@@ -211,10 +286,17 @@ Process& Process::operator=(Process&& other) noexcept {
 
 bool Process::Running() const { return handle_ && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT; }
 
-std::optional<DWORD> Process::WaitExit(int timeoutMs) const {
-  if (!handle_ || WaitForSingleObject(handle_, static_cast<DWORD>(std::max(timeoutMs, 0))) != WAIT_OBJECT_0) {
+std::optional<DWORD> Process::WaitExit(int timeoutMs, std::wstring* error) const {
+  if (!handle_) {
+    if (error) *error = L"no process";
     return std::nullopt;
   }
+  // The process's end is the condition; its message boxes are what can hold it up.
+  const bool ended = Watch(
+      L"process " + std::to_wstring(pid_) + L" to end",
+      [&] { return WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0; }, timeoutMs, Scope::Of(pid_), BoxRule{},
+      error);
+  if (!ended) return std::nullopt;
   DWORD code = 0;
   GetExitCodeProcess(handle_, &code);
   return code;
@@ -256,6 +338,32 @@ std::optional<Process> Start(const std::wstring& exe, const std::wstring& dir, c
 
 bool Scope::Includes(DWORD pid) const {
   return pids.empty() || std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+Scope Scope::Of(const Process& process) {
+  Scope scope;
+  scope.Add(process);
+  return scope;
+}
+
+void Scope::Add(const Process& process) {
+  pids.push_back(process.pid());
+  HANDLE copy = nullptr;
+  if (process.handle() && DuplicateHandle(GetCurrentProcess(), process.handle(), GetCurrentProcess(), &copy, 0,
+                                          FALSE, DUPLICATE_SAME_ACCESS)) {
+    watched.emplace_back(copy, CloseHandle);
+  }
+}
+
+// ---- Waiting ---------------------------------------------------------------------------------------
+
+std::wstring WhyNot(const Scope& scope, bool boxes) { return Reason(scope, BoxRule{boxes}); }
+
+Result WaitFor(const std::wstring& what, const std::function<bool()>& condition, int timeoutMs,
+               const Scope& scope, bool boxes) {
+  std::wstring error;
+  if (Watch(what, condition, timeoutMs, scope, BoxRule{boxes}, &error)) return Result::Ok();
+  return Result::Fail(error);
 }
 
 std::vector<WindowInfo> TopWindows(const Scope& scope) {
@@ -308,24 +416,39 @@ std::vector<HWND> FindTopWindows(const std::wstring& caption, const Scope& scope
   return out;
 }
 
-HWND WaitTopWindow(const std::wstring& caption, int timeoutMs, const Scope& scope) {
+HWND WaitTopWindow(const std::wstring& caption, int timeoutMs, const Scope& scope, std::wstring* error) {
   HWND found = nullptr;
-  WaitUntil(
+  Watch(
+      L"the window \"" + caption + L"\"",
       [&] {
         const auto windows = FindTopWindows(caption, scope);
         found = windows.empty() ? nullptr : windows.front();
         return found != nullptr;
       },
-      timeoutMs);
+      timeoutMs, scope, BoxRule{}, error);
   return found;
 }
 
-bool WaitTopWindowGone(const std::wstring& caption, int timeoutMs, const Scope& scope) {
-  return WaitUntil([&] { return FindTopWindows(caption, scope).empty(); }, timeoutMs);
+bool WaitTopWindowGone(const std::wstring& caption, int timeoutMs, const Scope& scope, std::wstring* error) {
+  BoxRule boxes;
+  boxes.caption = &caption;
+  return Watch(
+      L"the window \"" + caption + L"\" to go", [&] { return FindTopWindows(caption, scope).empty(); }, timeoutMs,
+      scope, boxes, error);
 }
 
-bool WaitHidden(HWND hwnd, int timeoutMs) {
-  return WaitUntil([&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, timeoutMs);
+bool WaitHidden(HWND hwnd, int timeoutMs, std::wstring* error) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  BoxRule boxes;
+  boxes.except = hwnd;
+  // The caption as the system keeps it: no message to a window that may be busy.
+  wchar_t caption[256] = L"";
+  GetWindowTextW(hwnd, caption, static_cast<int>(std::size(caption)));
+  return Watch(
+      L"the window \"" + std::wstring(caption) + L"\" to be hidden",
+      [&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); }, timeoutMs, pid ? Scope::Of(pid) : Scope::All(),
+      boxes, error);
 }
 
 bool Settle(HWND hwnd, int timeoutMs) {
@@ -406,9 +529,12 @@ HWND FindControl(const std::wstring& caption, const Selector& selector, const Sc
   return nullptr;
 }
 
-HWND WaitControl(const std::wstring& caption, const Selector& selector, int timeoutMs, const Scope& scope) {
+HWND WaitControl(const std::wstring& caption, const Selector& selector, int timeoutMs, const Scope& scope,
+                 std::wstring* error) {
   HWND found = nullptr;
-  WaitUntil([&] { return (found = FindControl(caption, selector, scope)) != nullptr; }, timeoutMs);
+  Watch(
+      L"the control \"" + SelectorText(selector) + L"\" in \"" + caption + L"\"",
+      [&] { return (found = FindControl(caption, selector, scope)) != nullptr; }, timeoutMs, scope, BoxRule{}, error);
   return found;
 }
 
@@ -722,15 +848,16 @@ std::vector<HWND> FindMessageBoxes(const Scope& scope) {
   return out;
 }
 
-std::optional<MessageBoxInfo> WaitMessageBox(int timeoutMs, const Scope& scope) {
+std::optional<MessageBoxInfo> WaitMessageBox(int timeoutMs, const Scope& scope, std::wstring* error) {
   HWND box = nullptr;
-  if (!WaitUntil(
+  if (!Watch(
+          L"a message box",
           [&] {
             const auto boxes = FindMessageBoxes(scope);
             box = boxes.empty() ? nullptr : boxes.front();
             return box != nullptr;
           },
-          timeoutMs)) {
+          timeoutMs, scope, BoxRule{false}, error)) {
     return std::nullopt;
   }
   return ReadMessageBox(box);

@@ -5,13 +5,16 @@
 // Every action sends the target's thread its message and then waits until that thread takes sent
 // messages again (`Settle`): when an action returns, the target has either finished handling it or
 // entered a modal loop (a message box opened by the handler); a handler still busy after a minute
-// fails the action ("the program does not respond"). Reads give up on a window after 10 s. Nothing
-// here throws; expected failures are values: an empty HWND, std::nullopt or a Result with the reason.
+// fails the action ("the program does not respond"). Reads give up on a window after 10 s. Waits stop
+// early when what they wait for can no longer come (see "Waiting"). Nothing here throws; expected
+// failures are values: an empty HWND, std::nullopt or a Result with the reason.
 #pragma once
 
 #include <windows.h>
 #include <ole2.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +47,10 @@ class Process {
   DWORD pid() const { return pid_; }
   HANDLE handle() const { return handle_; }
   bool Running() const;
-  // The exit code once the process has ended within `timeoutMs`; nullopt while it still runs.
-  std::optional<DWORD> WaitExit(int timeoutMs) const;
+  // The exit code once the process has ended within `timeoutMs`; nullopt while it still runs. A message
+  // box of the process stops the wait at once (the program waits for an answer, not to end), with the
+  // reason in `error`, as for the waits below.
+  std::optional<DWORD> WaitExit(int timeoutMs, std::wstring* error = nullptr) const;
   // Ends the process at once (TerminateProcess) and waits for it to be gone.
   void Kill(UINT exitCode = 1) const;
 
@@ -62,13 +67,39 @@ std::optional<Process> Start(const std::wstring& exe, const std::wstring& dir = 
 
 // ---- Top-level windows -----------------------------------------------------------------------------
 
-// The processes whose windows count; empty: every process.
+// The processes whose windows count; empty: every process. A scope of processes this driver started
+// (Of(process), Add) also watches them: waits in it stop once every one of them has ended. It holds
+// handles of its own to them, so a copy stays valid after the Process is gone.
 struct Scope {
   std::vector<DWORD> pids;
+  std::vector<std::shared_ptr<void>> watched;  // process handles, shared between copies
   bool Includes(DWORD pid) const;
   static Scope All() { return {}; }
-  static Scope Of(DWORD pid) { return {{pid}}; }
+  static Scope Of(DWORD pid) { return {{pid}, {}}; }
+  static Scope Of(const Process& process);
+  void Add(const Process& process);
 };
+
+// ---- Waiting ---------------------------------------------------------------------------------------
+// A wait polls its condition until it holds or its limit passes, and gives up at once when the
+// condition can no longer come:
+//   - every process its scope watches has ended;
+//   - a message box is open in a scope of named processes, and the wait is not for that box: the
+//     program reports something instead of going on, and stays so until someone answers the box.
+// The reasons are looked at only while the condition does not hold, so a lookup of something that is
+// there never fails for them. A wait that gives up says why in its `error`, when one is given:
+//   the program ended (exit code 3) while waiting for the window "Ordalis"
+//   a message box is open: "Файл не найден." while waiting for ...
+//   timed out after 10 s waiting for ...
+
+// Why a wait in `scope` cannot succeed now ("the program ended (exit code 3)", "a message box is
+// open: ..."); empty while it can. `boxes` false leaves message boxes out.
+std::wstring WhyNot(const Scope& scope, bool boxes = true);
+// Polls `condition` as described above (20 ms apart at first, up to a quarter second apart in a long
+// wait), and once more at the limit; Ok once it holds, else the reason, naming `what` ("the end of the
+// installation").
+Result WaitFor(const std::wstring& what, const std::function<bool()>& condition, int timeoutMs,
+               const Scope& scope, bool boxes = true);
 
 struct WindowInfo {
   HWND hwnd = nullptr;
@@ -87,12 +118,18 @@ bool CaptionMatches(const std::wstring& pattern, const std::wstring& caption);
 // Visible top-level windows of the scope whose caption matches, topmost first. Pages of a wizard that
 // are only hidden keep their caption, so hidden windows never match.
 std::vector<HWND> FindTopWindows(const std::wstring& caption, const Scope& scope = Scope::All());
-// The first of them, waiting up to `timeoutMs` for one to appear; nullptr on timeout.
-HWND WaitTopWindow(const std::wstring& caption, int timeoutMs, const Scope& scope = Scope::All());
-// Waits until no visible window of the scope matches `caption` (hidden or destroyed); false on timeout.
-bool WaitTopWindowGone(const std::wstring& caption, int timeoutMs, const Scope& scope = Scope::All());
-// Waits until `hwnd` is hidden or destroyed; false on timeout.
-bool WaitHidden(HWND hwnd, int timeoutMs);
+// The first of them, waiting up to `timeoutMs` for one to appear; nullptr when none came, with the
+// reason in `error`.
+HWND WaitTopWindow(const std::wstring& caption, int timeoutMs, const Scope& scope = Scope::All(),
+                   std::wstring* error = nullptr);
+// Waits until no visible window of the scope matches `caption` (hidden or destroyed); false when one is
+// still there. A message box that matches the caption is one of the windows waited for, not a reason to
+// stop.
+bool WaitTopWindowGone(const std::wstring& caption, int timeoutMs, const Scope& scope = Scope::All(),
+                       std::wstring* error = nullptr);
+// Waits until `hwnd` is hidden or destroyed; false when it was not. Another message box of the window's
+// process stops the wait.
+bool WaitHidden(HWND hwnd, int timeoutMs, std::wstring* error = nullptr);
 
 // Waits until the thread of `hwnd` takes sent messages again (a WM_NULL round trip): its handlers
 // have returned or it is in a modal loop. false when it did not within `timeoutMs` or the window died.
@@ -121,9 +158,10 @@ std::vector<HWND> Descendants(HWND top);
 HWND FindControl(HWND top, const Selector& selector);
 // Looks in each visible window matching `caption`, topmost first, and returns the first hit.
 HWND FindControl(const std::wstring& caption, const Selector& selector, const Scope& scope = Scope::All());
-// Retries FindControl until it hits or `timeoutMs` have passed.
+// Retries FindControl until it hits or `timeoutMs` have passed; nullptr, with the reason in `error`,
+// when it did not.
 HWND WaitControl(const std::wstring& caption, const Selector& selector, int timeoutMs,
-                 const Scope& scope = Scope::All());
+                 const Scope& scope = Scope::All(), std::wstring* error = nullptr);
 
 std::wstring ClassName(HWND hwnd);
 // The text as the control reports it to WM_GETTEXT (RichEdit: its plain text, CR LF kept).
@@ -221,8 +259,10 @@ struct MessageBoxInfo {
 
 // Visible dialogs of the standard dialog class "#32770" in the scope, topmost first.
 std::vector<HWND> FindMessageBoxes(const Scope& scope = Scope::All());
-// The topmost of them, waiting up to `timeoutMs`; nullopt on timeout.
-std::optional<MessageBoxInfo> WaitMessageBox(int timeoutMs, const Scope& scope = Scope::All());
+// The topmost of them, waiting up to `timeoutMs`; nullopt when none came, with the reason in `error`
+// (only the end of the watched processes stops this wait early).
+std::optional<MessageBoxInfo> WaitMessageBox(int timeoutMs, const Scope& scope = Scope::All(),
+                                             std::wstring* error = nullptr);
 MessageBoxInfo ReadMessageBox(HWND box);
 // Presses the button whose text matches (as a control text selector does) or, failing that, the
 // standard button of that English name, letter case ignored ("OK", "Cancel", "Yes", "No", "Abort",
