@@ -49,6 +49,20 @@ class FileSystem {
   }
   // Writes `bytes` to a new file; fails, touching nothing, when `path` exists already.
   virtual bool WriteNew(const std::string& path, const Bytes& bytes) = 0;
+
+  // Where WriteNewThenMove left the bytes.
+  enum class Placed {
+    kNowhere,    // `temporary` existed already or could not be written whole: nothing was written
+    kTemporary,  // `path` exists, and was not touched: the bytes are the new file `temporary`
+    kFinal,      // the bytes are the file `path`
+  };
+  // WriteNew of `temporary`, then Move of it to `path`, which never replaces: so `path` only ever
+  // names the whole of the bytes. This default makes the two calls; the Win32 implementation renames
+  // the new file through the handle it wrote it with, which spares opening it again.
+  virtual Placed WriteNewThenMove(const std::string& temporary, const std::string& path, const Bytes& bytes) {
+    if (!WriteNew(temporary, bytes)) return Placed::kNowhere;
+    return Move(temporary, path) ? Placed::kFinal : Placed::kTemporary;
+  }
   // Makes the file `path` hold exactly `bytes`, creating it or replacing it whole: the bytes go to a
   // new file beside it that then takes its place in one step, so a failure leaves the old file as it
   // was and no half-written file behind. A read-only file is never replaced.

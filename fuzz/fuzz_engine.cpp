@@ -1,7 +1,7 @@
 // Fuzz target of the installation engine: arbitrary description files, and so arbitrary file and
-// library names, installed on a file system in memory whose calls may fail, to show that the engine
-// always runs to its end and never reaches outside the target folder and the pack's data folder,
-// whatever the names. Portable (libFuzzer).
+// library names, installed paced and unpaced on a file system in memory whose calls may fail, to show
+// that the engine always runs to its end and never reaches outside the target folder and the pack's
+// data folder, whatever the names. Portable (libFuzzer).
 //
 // Input: a fault byte (the file-system call that fails, 0 for none), then deploy.ini, registry.ini and
 // libraries.ini, separated by NUL bytes.
@@ -73,22 +73,9 @@ class Registry : public install::RegistryWriters {
   void RegWriteBinary(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const int fault = data[0];
-  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::string texts[3];
-  std::size_t from = 0;
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t nul = i < 2 ? rest.find('\0', from) : std::string::npos;
-    texts[i] = rest.substr(from, nul == std::string::npos ? std::string::npos : nul - from);
-    if (nul == std::string::npos) break;
-    from = nul + 1;
-  }
-  const packformat::PackDescription description = packformat::LoadPackDescription(texts[0], texts[1], texts[2]);
-
+// Installs `description` with call number `fault` of the file system failing, and checks the engine's
+// promises.
+void Install(const packformat::PackDescription& description, int fault, install::Pacing pacing) {
   // A packed file for every entry whose base name can be one, and a file of the user's under every
   // final name of an even entry, so that copies, renames and ".bak" files all meet names that exist.
   testsupport::MemoryFs files;
@@ -113,15 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   View view;
   Registry registry;
-  install::InstallEngine engine(description, kPack, files, registry, view);
+  install::InstallEngine engine(description, kPack, files, registry, view, pacing);
   for (int tick = 0; tick < 256 * 102 && engine.mode() != install::kFinished; ++tick) engine.Tick();
   Check(engine.mode() == install::kFinished && view.finished == 1);
 
+  // The pack's data folder is only read: copied from by the page, read straight by the unpaced engine,
+  // which makes no copy at all.
+  using Op = testsupport::MemoryFs::Op;
   for (const testsupport::MemoryFs::Call& call : files.calls()) {
-    const bool reading = call.op == testsupport::MemoryFs::Op::Copy;
-    Check(reading ? Inside(call.path, kPack + "\\data") : Inside(call.path, kTarget));
-    if (reading) Check(Inside(call.to, kTarget));
-    if (call.op == testsupport::MemoryFs::Op::Move) Check(Inside(call.to, kTarget));
+    const bool fromPack = Inside(call.path, kPack + "\\data");
+    if (call.op == Op::Copy) {
+      Check(pacing == install::Pacing::kTimer && fromPack && Inside(call.to, kTarget));
+    } else if (call.op == Op::Read) {
+      Check(Inside(call.path, kTarget) || (pacing == install::Pacing::kNone && fromPack));
+    } else {
+      Check(Inside(call.path, kTarget));
+    }
+    if (call.op == Op::Move) Check(Inside(call.to, kTarget));
   }
   // Every file that was there is unchanged, but for one named like a final file + ".bak", which the
   // unpacking of that file deletes and writes anew.
@@ -129,5 +124,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (EndsWithBak(path)) continue;
     Check(files.HasFile(path) && files.FileBytes(path) == bytes);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int fault = data[0];
+  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string texts[3];
+  std::size_t from = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t nul = i < 2 ? rest.find('\0', from) : std::string::npos;
+    texts[i] = rest.substr(from, nul == std::string::npos ? std::string::npos : nul - from);
+    if (nul == std::string::npos) break;
+    from = nul + 1;
+  }
+  const packformat::PackDescription description = packformat::LoadPackDescription(texts[0], texts[1], texts[2]);
+
+  // Paced by the page's timer, and unpaced as the silent installation runs it, each on a file system
+  // of its own.
+  for (const install::Pacing pacing : {install::Pacing::kTimer, install::Pacing::kNone}) Install(description, fault, pacing);
   return 0;
 }

@@ -48,12 +48,13 @@ double RoundHalfEven(double x) {
 }  // namespace
 
 InstallEngine::InstallEngine(const packformat::PackDescription& description, std::string packFolder,
-                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view)
+                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view, Pacing pacing)
     : description_(description),
       packFolder_(std::move(packFolder)),
       files_(files),
       registry_(registry),
       view_(view),
+      pacing_(pacing),
       fileCount_(description.totalfilz) {
   view_.SetPro1(0);
   view_.SetPro2(0);
@@ -94,6 +95,12 @@ void InstallEngine::Tick() {
     }
   }
   if (mode_ == kFileSetUp) SetUpFile();
+  // Unpaced, the whole file is done in the tick that set it up, straight from the pack.
+  if (mode_ == kCopyPending && pacing_ == Pacing::kNone) {
+    UnpackFromPack(packFolder_ + "\\data\\" + Entry().baseName + ".dat", Target(packformat::JoinName(Entry())));
+    FullFileBar();
+    FileDone();
+  }
   if (mode_ == kCopyPending) {
     if (pro1_ > kCopyAbove) {
       CopyStep();
@@ -144,17 +151,17 @@ void InstallEngine::SetUpFile() {
     // A name that would reach outside the target folder (or is no file name at all) is never used in a
     // path: the entry is passed over with its share of the bar, and the installation goes on.
     Error(ErrorBox::UnsafeName, packformat::JoinName(entry));
-    pro1_ = kFull;
-    view_.SetPro1(pro1_);
-    pro2_ = std::fmin(overallBase_ + pro1_ / fileCount_, kFull);
-    view_.SetPro2(pro2_);
+    FullFileBar();
     FileDone();
     return;
   }
-  SetStatus(view_.ToText(packFolder_ + "\\data\\" + entry.baseName + ".dat"),
-            view_.ToText(Target(entry.baseName + ".dat")));
-  tickInterval_ = static_cast<std::int16_t>(DrawInterval());
-  view_.SetInterval(tickInterval_);
+  // The lower line names where the packed file goes: its copy, or unpaced the final file itself.
+  const std::string goesTo = pacing_ == Pacing::kTimer ? entry.baseName + ".dat" : packformat::JoinName(entry);
+  SetStatus(view_.ToText(packFolder_ + "\\data\\" + entry.baseName + ".dat"), view_.ToText(Target(goesTo)));
+  if (pacing_ == Pacing::kTimer) {
+    tickInterval_ = static_cast<std::int16_t>(DrawInterval());
+    view_.SetInterval(tickInterval_);
+  }
   mode_ = kCopyPending;
 }
 
@@ -169,6 +176,14 @@ int InstallEngine::DrawInterval() {
 // exactly 100 (FileDone).
 void InstallEngine::RaiseFileBar() {
   pro1_ += 1;
+  view_.SetPro1(pro1_);
+  pro2_ = std::fmin(overallBase_ + pro1_ / fileCount_, kFull);
+  view_.SetPro2(pro2_);
+}
+
+// The file bar at once at 100, and the overall bar with the file's whole share, as after the last raise.
+void InstallEngine::FullFileBar() {
+  pro1_ = kFull;
   view_.SetPro1(pro1_);
   pro2_ = std::fmin(overallBase_ + pro1_ / fileCount_, kFull);
   view_.SetPro2(pro2_);
@@ -220,17 +235,23 @@ void InstallEngine::FileDone() {
   }
 }
 
+// Decodes the packed bytes in place; false for what is not a stream, or a damaged one (the codec's own
+// text is not shown).
+bool InstallEngine::Decode(fsys::Bytes& bytes) {
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  try {
+    clsHuffman codec;
+    codec.DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 void InstallEngine::Filesobr(const std::string& inputfile, const std::string& outputfile) {
   const auto unpack = [&]() -> bool {
     fsys::Bytes bytes;
-    if (!files_.Read(inputfile, bytes) || bytes.empty()) return false;
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
-    try {
-      clsHuffman codec;
-      codec.DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
-    } catch (const std::exception&) {
-      return false;  // not a stream, or a damaged one: the codec's own text is not shown
-    }
+    if (!files_.Read(inputfile, bytes) || !Decode(bytes)) return false;
     const std::string temporary = outputfile + ".bak";
     if (files_.Exists(temporary) && !files_.Remove(temporary)) return false;
     if (!files_.WriteNew(temporary, bytes)) return false;
@@ -240,6 +261,30 @@ void InstallEngine::Filesobr(const std::string& inputfile, const std::string& ou
     return files_.Remove(inputfile);
   };
   if (!unpack()) Error(ErrorBox::NotUnpacked);
+}
+
+void InstallEngine::UnpackFromPack(const std::string& packed, const std::string& outputfile) {
+  fsys::Bytes bytes;
+  if (!files_.Read(packed, bytes)) {
+    // What the page shows when the copy fails, and then when there is no copy to unpack.
+    Error(ErrorBox::NotCopied);
+    Error(ErrorBox::NotUnpacked);
+    return;
+  }
+  if (!Decode(bytes)) {
+    Error(ErrorBox::NotUnpacked);
+    return;
+  }
+  // The temporary file is written from empty, as in Filesobr, and takes the final name unless that is
+  // taken (never replaced: the new content then stays as ".bak"). Written first and only on failure
+  // looked for, a temporary file of an earlier run costs a lookup where there is one, not for every file.
+  const std::string temporary = outputfile + ".bak";
+  using Placed = fsys::FileSystem::Placed;
+  Placed placed = files_.WriteNewThenMove(temporary, outputfile, bytes);
+  if (placed == Placed::kNowhere && files_.Exists(temporary) && files_.Remove(temporary)) {
+    placed = files_.WriteNewThenMove(temporary, outputfile, bytes);
+  }
+  if (placed == Placed::kNowhere) Error(ErrorBox::NotUnpacked);
 }
 
 void InstallEngine::RegNew() {

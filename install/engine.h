@@ -1,7 +1,8 @@
 // The installation engine of the page `copy`: a state machine that the page's timer drives one tick at a
 // time. It unpacks every packed file of the pack into the target folder, writes the registry values and
-// starts the registration of the libraries, and tells the page what to show. Portable: the file system,
-// the registry and the page come in through the interfaces below.
+// starts the registration of the libraries, and tells the page what to show. The silent installation
+// runs the same engine unpaced. Portable: the file system, the registry and the page come in through the
+// interfaces below.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,19 @@ enum Mode : std::uint8_t {
   kFinished = 7,      // nothing more happens; the timer goes on ticking idle
 };
 
+// How the engine goes through a file.
+enum class Pacing : std::uint8_t {
+  // The page's: 101 ticks per file; the packed file is copied into the target folder at the 72nd tick,
+  // unpacked from that copy at the last, and the copy deleted.
+  kTimer,
+  // The silent installation's, for a caller that ticks as fast as it goes: one tick per file; the packed
+  // file is read straight from the pack and unpacked beside its final name, so no copy of it is ever
+  // made in the target folder. The rest is the same: the name check, the status lines (the packed file
+  // and the final file), the messages and their numbers, the ".bak" rule, the registry, the libraries
+  // and the end. The timer's interval is not drawn.
+  kNone,
+};
+
 class InstallEngine {
  public:
   // Ticks per file before the copy, and in all.
@@ -73,7 +87,8 @@ class InstallEngine {
   // the file position before the first file entry. `packFolder` is the pack directory (ANSI, no
   // trailing "\"). Everything passed in must outlive the engine; the description is read, never changed.
   InstallEngine(const packformat::PackDescription& description, std::string packFolder,
-                fsys::FileSystem& files, RegistryWriters& registry, EngineView& view);
+                fsys::FileSystem& files, RegistryWriters& registry, EngineView& view,
+                Pacing pacing = Pacing::kTimer);
 
   // One timer event: the actions of the current state, and of each state it moves on to in the same
   // tick (the states are tested in the order 0 to 6).
@@ -88,6 +103,10 @@ class InstallEngine {
   // an existing file, which then stays as it was while the new content stays as ".bak") and deletes
   // `inputfile`. Stops at the first failing step with error 06, cleaning up nothing.
   void Filesobr(const std::string& inputfile, const std::string& outputfile);
+  // The unpaced engine's unpacking: reads the packed file `packed` in the pack, decodes it and puts it
+  // into `outputfile` through outputfile + ".bak" as Filesobr does; `packed` is never changed. A packed
+  // file that cannot be read gives error 05 and then 06, as its copy would have; any later failure 06.
+  void UnpackFromPack(const std::string& packed, const std::string& outputfile);
   // Writes every registry value of the description.
   void RegNew();
   // Starts regsvr32 for every library of the description.
@@ -100,11 +119,13 @@ class InstallEngine {
   std::string Target(const std::string& name);  // the target folder + "\" + name, read afresh
   void SetStatus(const std::string& dist, const std::string& mest);
   void RaiseFileBar();
+  void FullFileBar();
   void SetUpFile();
   void CopyStep();
   void FileDone();
   int DrawInterval();
   std::optional<std::string> FreeCopyName();
+  bool Decode(fsys::Bytes& bytes);
   void Error(ErrorBox error, const std::string& name = "", const std::string& value = "");
 
   const packformat::PackDescription& description_;
@@ -112,6 +133,7 @@ class InstallEngine {
   fsys::FileSystem& files_;
   RegistryWriters& registry_;
   EngineView& view_;
+  const Pacing pacing_;
 
   std::uint8_t mode_ = kNextFile;
   std::int16_t entryIndex_ = 2;

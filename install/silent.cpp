@@ -42,7 +42,7 @@ std::string Upper(std::string text) {
 }
 
 // The engine's page without a window: status lines and messages go to the log, the bars and the
-// timer's pacing to nowhere (the caller ticks the engine as fast as it goes).
+// timer's interval to nowhere (the engine runs unpaced, ticked as fast as it goes).
 class SilentView : public EngineView {
  public:
   SilentView(SilentPlatform& platform, std::string target) : platform_(platform), target_(std::move(target)) {}
@@ -211,10 +211,11 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
   }
 
   SilentView view(platform, target);
-  InstallEngine engine(description, packFolder, files, registry, view);
-  // The engine always reaches its end: 101 ticks per file and a few more. The bound only guards
-  // against a fault that would otherwise hang an unattended installation.
-  const long bound = 102L * packformat::kTableSize + 16;
+  // Unpaced: each packed file goes straight from the pack to its final name, one file per tick.
+  InstallEngine engine(description, packFolder, files, registry, view, Pacing::kNone);
+  // The engine always reaches its end: one tick per file and a few more. The bound only guards against
+  // a fault that would otherwise hang an unattended installation.
+  const long bound = packformat::kTableSize + 16;
   for (long tick = 0; engine.mode() != kFinished && tick < bound; ++tick) engine.Tick();
 
   int errors = view.errors();

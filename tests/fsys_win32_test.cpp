@@ -168,6 +168,32 @@ TEST_F(Win32Fs, WriteNewMakesOnlyNewFiles) {
   EXPECT_TRUE(ReadBytes(dir.File("empty")).empty());
 }
 
+// The new file takes the final name unless a file or folder has it, in any letter case; it is made only
+// under a name that is free.
+TEST_F(Win32Fs, WriteNewThenMoveRenamesTheNewFileButNeverReplaces) {
+  using Placed = fsys::FileSystem::Placed;
+  EXPECT_EQ(fs.WriteNewThenMove(dir.File("new.bak"), dir.File("new"), B("new")), Placed::kFinal);
+  EXPECT_EQ(ReadBytes(dir.File("new")), B("new"));
+  EXPECT_EQ(fs.WriteNewThenMove(dir.File("empty.bak"), dir.File("empty"), {}), Placed::kFinal);
+  EXPECT_TRUE(ReadBytes(dir.File("empty")).empty());
+
+  WriteBytes(dir.File("kept"), B("old"));
+  EXPECT_EQ(fs.WriteNewThenMove(dir.File("KEPT.bak"), dir.File("Kept"), B("second")), Placed::kTemporary);
+  EXPECT_EQ(ReadBytes(dir.File("kept")), B("old"));
+  EXPECT_EQ(ReadBytes(dir.File("KEPT.bak")), B("second"));
+  ASSERT_TRUE(fs.MakeFolder(dir.File("sub")));
+  EXPECT_EQ(fs.WriteNewThenMove(dir.File("sub.bak"), dir.File("sub"), B("s")), Placed::kTemporary);
+  EXPECT_TRUE(fs.IsFolder(dir.File("sub")));
+
+  WriteBytes(dir.File("stale.bak"), B("stale"));
+  EXPECT_EQ(fs.WriteNewThenMove(dir.File("stale.bak"), dir.File("stale"), B("x")), Placed::kNowhere);
+  EXPECT_EQ(ReadBytes(dir.File("stale.bak")), B("stale"));
+  EXPECT_EQ(fs.WriteNewThenMove(dir.File("missing\\x.bak"), dir.File("missing\\x"), B("x")), Placed::kNowhere);
+
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"KEPT.bak", "empty", "kept", "new", "stale.bak", "sub", "sub.bak"}));
+}
+
 TEST_F(Win32Fs, ReplaceCreatesOrReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs.Replace(dir.File("target"), B("a long first version of the file")));
   EXPECT_EQ(ReadBytes(dir.File("target")), B("a long first version of the file"));
@@ -213,6 +239,8 @@ TEST_F(Win32Fs, AnsiPathsReachTheFilesTheyName) {
   Bytes bytes;
   EXPECT_TRUE(fs.Read(file + ".bak", bytes));
   EXPECT_EQ(bytes, B("two"));
+  EXPECT_EQ(fs.WriteNewThenMove(file + ".new", folder + "\\\xC0.txt", B("three")), fsys::FileSystem::Placed::kFinal);
+  EXPECT_EQ(testsupport::ReadText(dir.path() / L"\u0420\u043e\u043c\u0430\u0448\u043a\u0430" / L"\u0410.txt"), "three");
   const std::wstring wide = dir.path().wstring() + L"\\\u0420\u043e\u043c\u0430\u0448\u043a\u0430\\"
                             L"\u0420\u0435\u0434\u0430\u043a\u0442\u043e\u0440.txt";
   EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);

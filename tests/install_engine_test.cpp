@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/huffman.h"
@@ -21,6 +22,7 @@ namespace {
 using install::ErrorBox;
 using install::ErrorText;
 using install::InstallEngine;
+using install::Pacing;
 using testsupport::MemoryFs;
 
 const std::string kPack = "D:\\pack";
@@ -97,10 +99,11 @@ struct PackFile {
   std::string base, extension, content;
 };
 
-// A pack on drive D: with its packed files, a target folder on C:, and an engine over them.
+// A pack on drive D: with its packed files, a target folder on C:, and an engine over them, paced by
+// the page's timer unless told otherwise.
 class Scene {
  public:
-  explicit Scene(const std::vector<PackFile>& packFiles) {
+  explicit Scene(const std::vector<PackFile>& packFiles, Pacing pacing = Pacing::kTimer) : pacing_(pacing) {
     fs.AddDrive('D');
     fs.AddFolder(kPack + "\\data");
     fs.AddFolder(kTarget);
@@ -118,7 +121,7 @@ class Scene {
   void AddLibrary(const std::string& name) { description.libraries[++description.totallibz] = {name}; }
 
   InstallEngine& engine() {
-    if (!engine_) engine_.emplace(description, kPack, fs, registry, view);
+    if (!engine_) engine_.emplace(description, kPack, fs, registry, view, pacing_);
     return *engine_;
   }
   void Ticks(int n) {
@@ -145,6 +148,7 @@ class Scene {
   RecordingRegistry registry;
 
  private:
+  Pacing pacing_;
   std::optional<InstallEngine> engine_;
 };
 
@@ -268,6 +272,51 @@ TEST(InstallEngine, OverallBarSharesAndEnds) {
   EXPECT_NEAR(scene.view.pro2, 66.67f, 0.01f);
 }
 
+// ---- Unpaced, as the silent installation runs it ---------------------------------------------------------
+
+// One tick per file, the packed file read straight from the pack and written beside its final name:
+// per file a read, a write of the ".bak" and its rename, and nothing in the target folder but the final
+// file. The status lines name the packed file and the final file; no interval is drawn; the bars and
+// the end are the page's.
+TEST(InstallEngine, UnpacedTakesEachFileInOneTickStraightFromThePack) {
+  Scene scene({{"writer", "exe", "MZ writer"}, {"help", "txt", "help"}}, Pacing::kNone);
+  scene.AddRegistry("1", "Software\\Acme", "Path", "x");
+  scene.AddLibrary("writer.exe");
+  RecordingView& view = scene.view;
+
+  scene.Ticks(1);
+  EXPECT_EQ(scene.engine().mode(), install::kNextFile);
+  EXPECT_EQ(scene.Text(In("writer.exe")), "MZ writer");
+  EXPECT_EQ(scene.fs.List(kTarget), (std::vector<std::string>{In("writer.exe")}));
+  ASSERT_EQ(scene.fs.callCount(), 3);
+  const std::vector<MemoryFs::Call>& calls = scene.fs.calls();
+  EXPECT_EQ(calls[0].op, MemoryFs::Op::Read);
+  EXPECT_EQ(calls[0].path, Packed("writer"));
+  EXPECT_EQ(calls[1].op, MemoryFs::Op::WriteNew);
+  EXPECT_EQ(calls[1].path, In("writer.exe.bak"));
+  EXPECT_EQ(calls[2].op, MemoryFs::Op::Move);
+  EXPECT_EQ(calls[2].to, In("writer.exe"));
+  EXPECT_EQ(view.log, (std::vector<std::string>{"dist Начало копирования...", "mest Начало копирования...",
+                                                "dist " + Packed("writer"), "mest " + In("writer.exe")}));
+  EXPECT_EQ(view.pro1, 100);
+  EXPECT_EQ(view.pro2, 50);
+  EXPECT_TRUE(scene.registry.writes.empty());
+  EXPECT_EQ(view.finished, 0);
+
+  scene.Ticks(1);  // the last file, and in the same tick the registry, the libraries and the end
+  EXPECT_EQ(scene.engine().mode(), install::kFinished);
+  EXPECT_EQ(scene.Text(In("help.txt")), "help");
+  EXPECT_EQ(scene.fs.List(kTarget), (std::vector<std::string>{In("help.txt"), In("writer.exe")}));
+  EXPECT_EQ(view.pro2, 100);
+  EXPECT_EQ(view.dist, "Установка завершена");
+  EXPECT_EQ(view.finished, 1);
+  EXPECT_EQ(scene.registry.writes.size(), 1u);
+  EXPECT_EQ(view.started.size(), 1u);
+  for (const int interval : view.intervals) EXPECT_EQ(interval, 150);
+  EXPECT_TRUE(view.errors.empty());
+  for (const MemoryFs::Call& call : scene.fs.calls()) EXPECT_NE(call.op, MemoryFs::Op::Copy);
+}
+
 // ---- The interval draw ---------------------------------------------------------------------------------
 
 // Five random numbers are added one by one, the sum rounded each time, a half to the even neighbour.
@@ -353,11 +402,12 @@ const TargetCase kTargetCases[] = {
     {"NoExtension", {"LICENSE", "", "text"}, {}, {{"LICENSE", "text"}}},
 };
 
-class TargetFolder : public testing::TestWithParam<TargetCase> {};
+// Each case paced by the page's timer and unpaced, as the silent installation runs it: both end alike.
+class TargetFolder : public testing::TestWithParam<std::tuple<TargetCase, Pacing>> {};
 
 TEST_P(TargetFolder, EndsAsTheFolderSays) {
-  const TargetCase& c = GetParam();
-  Scene scene({c.file});
+  const TargetCase& c = std::get<0>(GetParam());
+  Scene scene({c.file}, std::get<1>(GetParam()));
   for (const auto& [name, content] : c.before) scene.fs.AddFile(In(name), content);
   ASSERT_TRUE(scene.RunToEnd());
   std::map<std::string, std::string> after;
@@ -366,8 +416,12 @@ TEST_P(TargetFolder, EndsAsTheFolderSays) {
   EXPECT_TRUE(scene.view.errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TargetFolder, testing::ValuesIn(kTargetCases),
-                         [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TargetFolder, testing::Combine(testing::ValuesIn(kTargetCases),
+                                                               testing::Values(Pacing::kTimer, Pacing::kNone)),
+                         [](const testing::TestParamInfo<std::tuple<TargetCase, Pacing>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Pacing::kTimer ? "Paced" : "Unpaced");
+                         });
 
 // The target folder is read afresh at every use, never kept.
 TEST(InstallEngine, ReadsTheTargetFolderAtEveryUse) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/huffman.h"
@@ -71,32 +73,43 @@ class RecordingPlatform : public install::SilentPlatform {
   bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 };
 
+// The installed files of the pack below, by name, with their contents.
+const std::vector<std::pair<std::string, std::string>> kPackFiles = {
+    {"writer.exe", "MZ writer writer"}, {"help.chm.txt", "help text"}, {"grid.ocx", "MZ grid"}};
+
 // A pack of two files and a library, with a value of each registry type, on drive D.
+void AddPack(MemoryFs& files) {
+  files.AddDrive('D');
+  files.AddFolder("C:\\Program Files");
+  files.AddFile(kPack + "\\deploy.ini",
+                packformat::DeployText("Acme", "Writer", {"C:\\s\\writer.exe", "C:\\s\\help.chm.txt", "C:\\s\\grid.ocx"}));
+  files.AddFile(kPack + "\\registry.ini",
+                packformat::RegistryText({"1/HKEY_CURRENT_USER/Software\\Acme/Path/C:\\x", "2/HKEY_CURRENT_USER/Software\\Acme/Count/5",
+                                          "3/HKEY_CURRENT_USER/Software\\Acme/Flags/-2"}));
+  files.AddFile(kPack + "\\libraries.ini", packformat::LibrariesText({"C:\\s\\grid.ocx"}));
+  for (const auto& [name, content] : kPackFiles) {
+    files.AddFile(kPack + "\\data\\" + packformat::SplitName(name).baseName + ".dat", Encoded(content));
+  }
+}
+
+std::string TextOf(const MemoryFs& files, const std::string& path) {
+  const fsys::Bytes bytes = files.FileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+int InstallWith(const std::vector<std::string>& arguments, MemoryFs& files, install::RegistryWriters& registry,
+                install::SilentPlatform& platform) {
+  std::string error;
+  const auto options = install::ParseSilentArguments(arguments, error);
+  EXPECT_TRUE(options.has_value()) << error;
+  return install::SilentInstall(*options, kPack, files, registry, platform);
+}
+
 class Silent : public testing::Test {
  protected:
-  Silent() {
-    files.AddDrive('D');
-    files.AddFolder("C:\\Program Files");
-    files.AddFile(kPack + "\\deploy.ini",
-                  packformat::DeployText("Acme", "Writer", {"C:\\s\\writer.exe", "C:\\s\\help.chm.txt", "C:\\s\\grid.ocx"}));
-    files.AddFile(kPack + "\\registry.ini",
-                  packformat::RegistryText({"1/HKEY_CURRENT_USER/Software\\Acme/Path/C:\\x", "2/HKEY_CURRENT_USER/Software\\Acme/Count/5",
-                                            "3/HKEY_CURRENT_USER/Software\\Acme/Flags/-2"}));
-    files.AddFile(kPack + "\\libraries.ini", packformat::LibrariesText({"C:\\s\\grid.ocx"}));
-    files.AddFile(kPack + "\\data\\writer.dat", Encoded("MZ writer writer"));
-    files.AddFile(kPack + "\\data\\help.dat", Encoded("help text"));
-    files.AddFile(kPack + "\\data\\grid.dat", Encoded("MZ grid"));
-  }
-  int Install(const std::vector<std::string>& arguments = {"/S"}) {
-    std::string error;
-    const auto options = install::ParseSilentArguments(arguments, error);
-    EXPECT_TRUE(options.has_value()) << error;
-    return install::SilentInstall(*options, kPack, files, registry, platform);
-  }
-  std::string Text(const std::string& path) const {
-    const fsys::Bytes bytes = files.FileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-  }
+  Silent() { AddPack(files); }
+  int Install(const std::vector<std::string>& arguments = {"/S"}) { return InstallWith(arguments, files, registry, platform); }
+  std::string Text(const std::string& path) const { return TextOf(files, path); }
 
   MemoryFs files;
   RecordingRegistry registry;
@@ -114,12 +127,84 @@ TEST_F(Silent, InstallsEverythingIntoTheProposalAndLogsTheWizardsStatusLines) {
   EXPECT_EQ(platform.started,
             std::vector<std::string>{"\"C:\\windows\\system32\\regsvr32.exe\" /s \"" + kProposal + "\\grid.ocx\""});
   EXPECT_TRUE(platform.Logged("Папка установки: " + kProposal));
-  EXPECT_TRUE(platform.Logged(kProposal + "\\writer.exe"));
+  // Each file's status lines: where its packed file comes from and where it goes, the final file.
+  const auto packed = std::find(platform.log.begin(), platform.log.end(), kPack + "\\data\\writer.dat");
+  ASSERT_NE(packed, platform.log.end());
+  ASSERT_NE(packed + 1, platform.log.end());
+  EXPECT_EQ(*(packed + 1), kProposal + "\\writer.exe");
   EXPECT_TRUE(platform.Logged("Установка завершена"));
   EXPECT_EQ(platform.log.back(), "Всё установлено (код 0).");
-  // A status line is logged once however many ticks show it.
-  EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "Распаковка архива..."), 3);
+  // A status line is logged once when both lines show it.
+  EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "Начало копирования..."), 3);
 }
+
+// The silent installation reads each packed file straight from the pack and writes its bytes only
+// beside the final file, under the final name + ".bak", which is then renamed: no copy of a packed file
+// is ever made in the target folder, not even for a moment, and nothing there is read back.
+TEST_F(Silent, ReadsEachPackedFileStraightFromThePackAndWritesOnlyBesideTheFinalFile) {
+  EXPECT_EQ(Install(), install::kSilentDone);
+  const std::string target = kProposal + "\\";
+  const auto copyName = [&](const std::string& path) {
+    return path.rfind(target, 0) == 0 && path.size() >= 4 && path.compare(path.size() - 4, 4, ".dat") == 0;
+  };
+  int reads = 0, writes = 0, moves = 0;
+  for (const MemoryFs::Call& call : files.calls()) {
+    SCOPED_TRACE(call.path + " " + call.to);
+    EXPECT_NE(call.op, MemoryFs::Op::Copy);
+    EXPECT_FALSE(copyName(call.path) || copyName(call.to));
+    if (call.op == MemoryFs::Op::Read) {
+      ++reads;
+      EXPECT_EQ(call.path.rfind(kPack + "\\", 0), 0u);
+    }
+    if (call.op == MemoryFs::Op::WriteNew) {
+      ++writes;
+      EXPECT_EQ(call.path.rfind(target, 0), 0u);
+      EXPECT_EQ(call.path.substr(call.path.size() - 4), ".bak");
+    }
+    if (call.op == MemoryFs::Op::Move) {
+      ++moves;
+      EXPECT_EQ(call.path, call.to + ".bak");
+      EXPECT_EQ(call.to.rfind(target, 0), 0u);
+    }
+  }
+  EXPECT_EQ(reads, 3 + 3);  // the three description files, the three packed files
+  EXPECT_EQ(writes, 3);
+  EXPECT_EQ(moves, 3);
+}
+
+// What the target folder holds before, and after: the wizard's rules, unpaced. An existing final file
+// is never replaced, the new version stays beside it as ".bak"; a ".bak" of an earlier run is written
+// anew; a file of the user's named like a packed file is never touched.
+struct KeptCase {
+  const char* name;
+  std::map<std::string, std::string> before;  // names in the target folder and their contents
+  std::map<std::string, std::string> after;   // the whole folder afterwards
+};
+const KeptCase kKeptCases[] = {
+    {"EmptyFolder", {}, {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
+    {"ExistingFinalFileIsKept", {{"writer.exe", "MZ old"}},
+     {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ old"}, {"writer.exe.bak", "MZ writer writer"}}},
+    {"LeftoverTemporaryFileIsWrittenAnew", {{"help.chm.txt.bak", "stale"}},
+     {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
+    {"BothKeepTheFinalFile", {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "stale"}},
+     {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
+    {"UsersFileNamedLikeAPackedFile", {{"writer.dat", "user data"}},
+     {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.dat", "user data"}, {"writer.exe", "MZ writer writer"}}},
+};
+
+class SilentKept : public Silent, public testing::WithParamInterface<KeptCase> {};
+
+TEST_P(SilentKept, EndsAsTheFolderSays) {
+  for (const auto& [name, content] : GetParam().before) files.AddFile(kProposal + "\\" + name, content);
+  EXPECT_EQ(Install(), install::kSilentDone);
+  std::map<std::string, std::string> after;
+  for (const std::string& path : files.List(kProposal)) after[path.substr(kProposal.size() + 1)] = Text(path);
+  EXPECT_EQ(after, GetParam().after);
+  EXPECT_EQ(platform.log.back(), "Всё установлено (код 0).");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentKept, testing::ValuesIn(kKeptCases),
+                         [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Silent, TakesTheTargetFolderOfTheCommandLineAndGoesOnIntoAnExistingOne) {
   // /D= takes the rest of the line, blanks included; a trailing "\" is dropped.
@@ -201,10 +286,22 @@ const FaultCase kFaultCases[] = {
      [](MemoryFs& f) { f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::MakeFolder; }; },
      install::kSilentNotStarted,
      {"Папку установки C:\\Program Files\\Acme\\Writer не удалось создать. Установка не начата (код 1)."}},
-    {"TargetThatTakesNoFiles",
-     [](MemoryFs& f) { f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::Copy; }; },
+    // A packed file the pack holds but that cannot be read: 05, and 06 for the same file, as when it
+    // cannot be copied.
+    {"UnreadablePackedFile",
+     [](MemoryFs& f) {
+       f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::Read && c.path == kPack + "\\data\\help.dat"; };
+     },
      install::kSilentWithErrors | install::kSilentNotCopied | install::kSilentNotUnpacked,
-     {install::ErrorText(install::ErrorBox::NotCopied), "Установка завершена с ошибками (код 19)."}},
+     {install::ErrorText(install::ErrorBox::NotCopied), install::ErrorText(install::ErrorBox::NotUnpacked),
+      "Установка завершена с ошибками (код 19)."}},
+    {"EmptyPackedFile", [](MemoryFs& f) { f.AddFile(kPack + "\\data\\help.dat", std::string()); },
+     install::kSilentWithErrors | install::kSilentNotUnpacked, {install::ErrorText(install::ErrorBox::NotUnpacked)}},
+    // Read, but not written: 06 alone.
+    {"TargetThatTakesNoFiles",
+     [](MemoryFs& f) { f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::WriteNew; }; },
+     install::kSilentWithErrors | install::kSilentNotUnpacked,
+     {install::ErrorText(install::ErrorBox::NotUnpacked), "Установка завершена с ошибками (код 18)."}},
     {"UnsafeCompanyName",
      [](MemoryFs& f) { f.AddFile(kPack + "\\deploy.ini", packformat::DeployText("C:\\Windows", "Writer", {"C:\\s\\writer.exe"})); },
      install::kSilentNotStarted,
@@ -222,10 +319,96 @@ TEST_P(SilentFaults, AreLoggedAndSaidByTheExitStatus) {
   GetParam().damage(files);
   EXPECT_EQ(Install(), GetParam().status);
   for (const std::string& line : GetParam().logged) EXPECT_TRUE(platform.Logged(line)) << line;
+  // Whatever failed, no copy of a packed file is left in the target folder, nor a file of its name.
+  for (const std::string& path : files.List(kProposal)) EXPECT_EQ(path.find(".dat"), std::string::npos) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilentFaults, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Every call of the file system in turn fails, over a target folder that holds an earlier version of
+// one file, a leftover ".bak" of another and a file of the user's named like a packed file. Whatever
+// fails, the pack is unchanged; a final file is the user's as it was or the whole new file, never a
+// part of it; a ".bak" is the whole new file (or the leftover as it was); nothing else appears; the
+// exit status says what the log says: not started, or finished with 05 and 06 only.
+TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
+  const std::map<std::string, std::string> users = {
+      {"writer.exe", "MZ old"}, {"help.chm.txt.bak", "stale"}, {"grid.dat", "user data"}};
+  const auto scene = [&](MemoryFs& files) {
+    AddPack(files);
+    for (const auto& [name, content] : users) files.AddFile(kProposal + "\\" + name, content);
+  };
+  std::map<std::string, std::string> allowed;  // a name not of the user's, and what it may hold
+  for (const auto& [name, content] : kPackFiles) {
+    allowed[name] = content;
+    allowed[name + ".bak"] = content;
+  }
+
+  int calls = 0;
+  {
+    MemoryFs files;
+    scene(files);
+    RecordingRegistry registry;
+    RecordingPlatform platform;
+    ASSERT_EQ(InstallWith({"/S"}, files, registry, platform), install::kSilentDone);
+    calls = files.callCount();
+    ASSERT_GT(calls, 10);
+  }
+  for (int k = 1; k <= calls + 1; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k) + " fails");
+    MemoryFs files;
+    scene(files);
+    std::map<std::string, fsys::Bytes> pack;
+    for (const std::string& path : files.List(kPack)) pack[path] = files.FileBytes(path);
+    files.FailCall(k);
+    RecordingRegistry registry;
+    RecordingPlatform platform;
+    const int status = InstallWith({"/S"}, files, registry, platform);
+
+    EXPECT_TRUE(status == install::kSilentDone || status == install::kSilentNotStarted ||
+                (status & ~(install::kSilentNotCopied | install::kSilentNotUnpacked)) == install::kSilentWithErrors)
+        << status;
+    if (k > calls) {
+      EXPECT_EQ(status, install::kSilentDone);
+    }
+    const bool notCopied = platform.Logged(install::ErrorText(install::ErrorBox::NotCopied));
+    const bool notUnpacked = platform.Logged(install::ErrorText(install::ErrorBox::NotUnpacked));
+    if (status >= install::kSilentWithErrors) {
+      EXPECT_EQ((status & install::kSilentNotCopied) != 0, notCopied);
+      EXPECT_EQ((status & install::kSilentNotUnpacked) != 0, notUnpacked);
+      EXPECT_EQ(platform.log.back(), "Установка завершена с ошибками (код " + std::to_string(status) + ").");
+    } else {
+      EXPECT_FALSE(notCopied || notUnpacked);
+    }
+
+    std::map<std::string, fsys::Bytes> packAfter;
+    for (const std::string& path : files.List(kPack)) packAfter[path] = files.FileBytes(path);
+    EXPECT_EQ(packAfter, pack);
+    for (const std::string& path : files.List(kProposal)) {
+      const std::string name = path.substr(kProposal.size() + 1);
+      const std::string text = TextOf(files, path);
+      const auto user = users.find(name);
+      if (user != users.end() && text == user->second) continue;
+      ASSERT_EQ(allowed.count(name), 1u) << path;
+      EXPECT_EQ(text, allowed[name]) << path;
+    }
+    for (const auto& [name, content] : users) {
+      if (name != "help.chm.txt.bak") {
+        EXPECT_EQ(TextOf(files, kProposal + "\\" + name), content) << name;
+      }
+    }
+    // A file that is not installed, nor kept beside an earlier version, was reported.
+    if (status != install::kSilentNotStarted) {
+      for (const auto& [name, content] : kPackFiles) {
+        const bool placed = TextOf(files, kProposal + "\\" + name) == content ||
+                            TextOf(files, kProposal + "\\" + name + ".bak") == content;
+        if (!placed) {
+          EXPECT_TRUE(notUnpacked) << name;
+        }
+      }
+    }
+  }
+}
 
 // The command line: the conventions of the common installers, and a named error for anything else.
 TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {

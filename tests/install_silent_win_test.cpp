@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,67 @@ std::wstring ReadLink(const fs::path& file) {
   link->Release();
   return read;
 }
+
+// The names that appear in a folder while it is watched, as the system reports them: created, and
+// given by a rename.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder)
+      : folder_(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)),
+        event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    armed_ = folder_ != INVALID_HANDLE_VALUE && Arm();
+  }
+  ~FolderWatch() {
+    if (folder_ != INVALID_HANDLE_VALUE) {
+      CancelIoEx(folder_, &overlapped_);
+      DWORD ignored = 0;
+      GetOverlappedResult(folder_, &overlapped_, &ignored, TRUE);
+      CloseHandle(folder_);
+    }
+    CloseHandle(event_);
+  }
+  bool armed() const { return armed_; }
+
+  // Collects the reports until `name` has been created or `ms` have passed; false then, or when the
+  // system lost reports for want of room.
+  bool Until(const std::wstring& name, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (armed_ && created.count(name) == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || WaitForSingleObject(event_, static_cast<DWORD>(left.count())) != WAIT_OBJECT_0) return false;
+      DWORD size = 0;
+      if (!GetOverlappedResult(folder_, &overlapped_, &size, FALSE) || size == 0) return false;
+      for (std::size_t at = 0;;) {
+        const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
+        const std::wstring changed(info->FileName, info->FileNameLength / sizeof(wchar_t));
+        if (info->Action == FILE_ACTION_ADDED) created.insert(changed);
+        if (info->Action == FILE_ACTION_RENAMED_NEW_NAME) renamedTo.insert(changed);
+        if (info->NextEntryOffset == 0) break;
+        at += info->NextEntryOffset;
+      }
+      armed_ = Arm();
+    }
+    return created.count(name) != 0;
+  }
+
+  std::set<std::wstring> created, renamedTo;
+
+ private:
+  bool Arm() {
+    ResetEvent(event_);
+    overlapped_ = {};
+    overlapped_.hEvent = event_;
+    return ReadDirectoryChangesW(folder_, buffer_, sizeof buffer_, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr,
+                                 &overlapped_, nullptr) != FALSE;
+  }
+
+  HANDLE folder_;
+  HANDLE event_;
+  OVERLAPPED overlapped_{};
+  alignas(DWORD) unsigned char buffer_[64 * 1024];
+  bool armed_ = false;
+};
 
 struct Outcome {
   DWORD status = 0;
@@ -270,6 +332,37 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   const std::string last = "Всё установлено (код 0).\r\n";
   ASSERT_GE(outcome.log.size(), last.size());
   EXPECT_EQ(outcome.log.substr(outcome.log.size() - last.size()), last);
+}
+
+// Into a folder that holds an earlier version of one file and a file of the user's named like a packed
+// file: each packed file is read from the pack and its bytes written only as the final name + ".bak",
+// which is renamed to the final name where that is free; the earlier version is kept, the new one stays
+// beside it as ".bak". No other name appears in the folder at any time, as the system reports it.
+TEST_F(SilentInstall, WritesOnlyBesideTheFinalFilesAndKeepsAnEarlierVersion) {
+  const fs::path target = dir_.path() / L"цель";
+  fs::create_directories(target);
+  testsupport::WriteText(target / L"справка.chm.txt", "old help");
+  testsupport::WriteText(target / L"редактор.dat", "user data");
+  FolderWatch watch(target);
+  ASSERT_TRUE(watch.armed());
+
+  const Outcome outcome = Run(L"/S " + LogArgument() + L" \"/D=" + target.wstring());
+  EXPECT_EQ(outcome.status, 0u) << outcome.log;
+  // A file made after the installer ended is reported after everything it did.
+  testsupport::WriteText(target / L"конец", "");
+  ASSERT_TRUE(watch.Until(L"конец", 15000)) << "the folder's reports did not come";
+
+  EXPECT_EQ(watch.created, (std::set<std::wstring>{L"редактор.exe.bak", L"справка.chm.txt.bak", L"testlib.dll.bak",
+                                                   L"конец"}));
+  EXPECT_EQ(watch.renamedTo, (std::set<std::wstring>{L"редактор.exe", L"testlib.dll"}));
+  EXPECT_EQ(testsupport::ReadText(target / L"справка.chm.txt"), "old help");
+  EXPECT_EQ(testsupport::ReadText(target / L"справка.chm.txt.bak"), "Справка\r\n");
+  EXPECT_EQ(testsupport::ReadText(target / L"редактор.dat"), "user data");
+  EXPECT_EQ(testsupport::ReadText(target / L"testlib.dll"), testsupport::ReadText(KIT_TESTLIB_DLL));
+  // The status lines of a file name its packed file in the pack and its final file.
+  const std::string packed = (pack_ / L"data" / L"редактор.dat").u8string() + "\r\n";
+  EXPECT_NE(outcome.log.find(packed + (target / L"редактор.exe").u8string() + "\r\n"), std::string::npos)
+      << outcome.log;
 }
 
 // What the log and the exit status say of a damaged pack, a target that cannot be made and a wrong

@@ -1,6 +1,7 @@
 // The file-system seam on the Win32 API. Win32.
 #include "fsys/win32/win32fs.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <vector>
@@ -168,6 +169,37 @@ bool Win32FileSystem::WriteNew(const std::string& path, const Bytes& bytes) {
     SetLastError(code);
   }
   return ok;
+}
+
+FileSystem::Placed Win32FileSystem::WriteNewThenMove(const std::string& temporary, const std::string& path,
+                                                     const Bytes& bytes) {
+  const std::wstring wide = WidePath(temporary);
+  // DELETE access lets the file be renamed through this handle once it is written.
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Placed::kNowhere;
+  if (!WriteAll(file, bytes.data(), bytes.size())) {
+    const DWORD code = GetLastError();
+    CloseHandle(file);
+    (void)DeleteFileW(wide.c_str());  // the file is ours: no half-written file stays behind
+    SetLastError(code);
+    return Placed::kNowhere;
+  }
+  // The rename never replaces (ReplaceIfExists is FALSE): an existing `path` makes it fail with
+  // ERROR_ALREADY_EXISTS and keeps the new file under its own name.
+  const std::wstring target = WidePath(path);
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::copy(target.begin(), target.end(), rename->FileName);
+  bool moved = !target.empty() &&
+               SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
+  const DWORD code = GetLastError();
+  CloseHandle(file);
+  // A system that renames no open file this way is given the closed file to rename by name.
+  if (!moved && code != ERROR_ALREADY_EXISTS) moved = MoveFileW(wide.c_str(), target.c_str()) != 0;
+  return moved ? Placed::kFinal : Placed::kTemporary;
 }
 
 bool Win32FileSystem::Replace(const std::string& path, const Bytes& bytes) {

@@ -19,8 +19,8 @@ namespace fsys {
 // with ERROR_ACCESS_DENIED. Returns ERROR_SUCCESS or the code of the step that failed.
 DWORD ReplaceWholeFile(const std::wstring& path, const void* data, std::size_t size);
 
-// The seam's implementation for the programs. Every call is one or two Win32 calls; the last error is
-// left as the failing call set it.
+// The seam's implementation for the programs. Every call is one or two Win32 calls (WriteNewThenMove a
+// few); the last error is left as the failing call set it.
 class Win32FileSystem : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
@@ -32,6 +32,7 @@ class Win32FileSystem : public FileSystem {
   bool Read(const std::string& path, Bytes& bytes) override;
   bool ReadAtMost(const std::string& path, std::size_t limit, Bytes& bytes) override;
   bool WriteNew(const std::string& path, const Bytes& bytes) override;
+  Placed WriteNewThenMove(const std::string& temporary, const std::string& path, const Bytes& bytes) override;
   bool Replace(const std::string& path, const Bytes& bytes) override;
 };
 
