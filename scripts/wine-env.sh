@@ -48,7 +48,8 @@ kit_prefix() {
 # desktop for the whole run instead; it is ready when it has printed "ready" (within a minute, a Wine
 # process start on a busy machine).
 kit_wineserver_up() {
-  wineserver -p
+  # A server of this prefix that runs already (a run before this one left it) serves as well.
+  wineserver -p 2>/dev/null || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   if [ -n "${1:-}" ]; then
     kit_ready="$WINEPREFIX/.desktop-ready"

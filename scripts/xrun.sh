@@ -19,6 +19,7 @@
 #              KIT_XRUN_TIMEOUT  seconds for the whole run (default 1800): a net under a driver that
 #                                hangs, far above what the walks' own limits add up to
 #              KIT_SHOT_DELAY    seconds to let the windows paint before each picture (default 0.3)
+#              KIT_SNAP_DELAY    the same before a snap, of a window that keeps changing (default 0.15)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,16 +56,27 @@ if [ "${1:-}" = --inside ]; then
     if [ -f "$out/.shot" ]; then
       # "name" or "name x y w h"
       read -r name x y w h <"$out/.shot" || true
-      sleep "${KIT_SHOT_DELAY:-0.3}"
       # The picture is taken once the screen holds still: two grabs 0.2 s apart that are the same
-      # (a window mapped a moment ago shows black until it has painted).
-      grab "$out/.grab1"
-      for _ in 1 2 3 4 5 6 7 8 9 10; do
-        sleep 0.2
-        grab "$out/.grab2"
-        cmp -s "$out/.grab1" "$out/.grab2" && break
-        mv "$out/.grab2" "$out/.grab1"
-      done
+      # (a window mapped a moment ago shows black until it has painted). A name marked "!" (the
+      # driver's snap, of a window at work, which the driver has just had repainted whole) is taken as
+      # the screen is, as soon as the program has had the time to paint (KIT_SNAP_DELAY).
+      case "$name" in
+        '!'*)
+          name=${name#!}
+          sleep "${KIT_SNAP_DELAY:-0.15}"
+          grab "$out/.grab1"
+          ;;
+        *)
+          sleep "${KIT_SHOT_DELAY:-0.3}"
+          grab "$out/.grab1"
+          for _ in 1 2 3 4 5 6 7 8 9 10; do
+            sleep 0.2
+            grab "$out/.grab2"
+            cmp -s "$out/.grab1" "$out/.grab2" && break
+            mv "$out/.grab2" "$out/.grab1"
+          done
+          ;;
+      esac
       if [ -n "${h:-}" ]; then
         convert "xwd:$out/.grab1" -crop "${w}x${h}+${x}+${y}" +repage "$out/$name.png"
       else

@@ -720,7 +720,7 @@ TEST(Repainting, ALabelsNewTextLeavesTheBarUnderTheRestOfItsRectangleAlone) {
 }
 
 // A bar moved many times at once shows its position at once to whoever reads it, and is drawn in the
-// program's loop a frame later: the paints that moving it causes are held back, not lost.
+// program's loop: the paints that moving it causes are held back, not lost.
 TEST(Repainting, AMovedBarReportsItsPositionAtOnceAndIsDrawnByTheLoop) {
   TestForm form(kSpec);
   form.Show();
@@ -740,6 +740,10 @@ TEST(Repainting, AMovedBarReportsItsPositionAtOnceAndIsDrawnByTheLoop) {
   // Frames come at most a few times the time a frame takes apart: far within this.
   forms::PumpUntil([&] { return middle() != empty; }, 10000);
   EXPECT_NE(middle(), empty);
+
+  bar.SetValue(0);  // and back
+  forms::PumpUntil([&] { return middle() == empty; }, 10000);
+  EXPECT_EQ(middle(), empty);
 }
 
 // ---- Rich text ----------------------------------------------------------------------------------------

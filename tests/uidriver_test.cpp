@@ -523,9 +523,15 @@ TEST(UidriverConsole, ShotHandsTheNameToTheShellAndWaitsForThePicture) {
     const auto request = dir.path() / ".shot";
     while (!stop) {
       if (std::filesystem::exists(request)) {
+        // Read again at the next look when the file could not be read yet (a busy machine).
         std::ifstream in(request);
-        std::getline(in, requested);
+        std::string line;
+        if (!std::getline(in, line) || line.empty()) {
+          Sleep(10);
+          continue;
+        }
         in.close();
+        requested = line;
         std::ofstream(dir.path() / (requested + ".png")) << "picture";
         std::filesystem::remove(request);
       }

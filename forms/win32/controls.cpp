@@ -188,8 +188,9 @@ void ProgressBar::SetValue(float value) {
   const int position = static_cast<int>(std::lround(value_ * 100.0f));
   // A bar left where it stands draws nothing.
   if (position == position_) return;
+  const bool forward = position > position_;
   position_ = position;
-  MoveBar(hwnd_, position);
+  MoveBar(hwnd_, position, forward);
 }
 
 }  // namespace forms

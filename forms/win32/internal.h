@@ -43,8 +43,10 @@ double NowMs();
 bool RunDue();
 // Milliseconds until the next deadline, rounded up; INFINITE when there is none.
 DWORD MsUntilNextDeadline();
-// Sets a progress bar's position; the repaint this causes is held back to the next frame.
-void MoveBar(HWND bar, int position);
+// Sets a progress bar's position. The repaint this causes is held back to the next frame; a bar moved
+// back makes the next frame come at once, after the handler that moved it, so that a bar starting over
+// is drawn with whatever the handler shows of the new start.
+void MoveBar(HWND bar, int position, bool forward);
 // In a progress bar's WM_PAINT: true when the paint comes from moving the bar and is held back (the bar
 // is validated and painted with the next frame); false when it is to be painted now, after which
 // BarPainted says so.

@@ -182,8 +182,11 @@ DWORD MsUntilNextDeadline() {
 
 // ---- Progress bars' repaints -------------------------------------------------------------------------
 
-void MoveBar(HWND bar, int position) {
+void MoveBar(HWND bar, int position, bool forward) {
   Pacer& state = pacer();
+  // A bar that starts over is drawn with the next pass of the loop, right after the handler that set
+  // it (and with where the handler left it: a bar set to 0 and then on in one tick never shows the 0).
+  if (!forward) state.nextFrame = 0;
   state.moving = bar;
   state.held = false;
   SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);

@@ -32,7 +32,7 @@ constexpr wchar_t kUsage[] =
     L"  rect <caption> [control]   click <caption> <control>   dblclick <caption> <control> [item|index=N]\n"
     L"  type|settext <caption> <control> <text>\n"
     L"  select <caption> <control> <item|index=N>   close <caption>   msgbox [s]   buttons [s]\n"
-    L"  press <button> [s]   shot <name> [caption]   sleep <ms>   timeout <s>   scope all|started|<pid>\n"
+    L"  press <button> [s]   shot|snap <name> [caption]   sleep <ms>   timeout <s>   scope all|started|<pid>\n"
     L"  expect <query...> <value>   until [s] <query...> <value>   fails <command...>   echo <text...>\n"
     L"[s]: seconds (default: the timeout, 10), or sized to the work as <per unit>*<units>, with an optional\n"
     L"  fixed part in front: 30+20*6 is 30 s and 20 s for each of 6 units\n";
@@ -418,14 +418,14 @@ class Session {
       if (!box) return Failed(error);
       return {uidriver::Press(*box, arg(1)), L""};
     }
-    if (cmd == L"shot" && (argc == 1 || argc == 2)) {
+    if ((cmd == L"shot" || cmd == L"snap") && (argc == 1 || argc == 2)) {
       std::optional<uidriver::Rect> crop;
       if (argc == 2) {
         HWND top = Top(arg(2), &error);
         if (!top) return Failed(error);
         crop = uidriver::WindowRect(top);
       }
-      return Shot(arg(1), crop);
+      return Shot(arg(1), crop, /*still=*/cmd == L"shot");
     }
     if (cmd == L"sleep" && argc == 1) {
       long long ms = 0;
@@ -529,7 +529,9 @@ class Session {
   // followed by the window's outer rectangle "x y w h" when the picture is to be cropped to one window
   // (written aside and renamed, so it is never seen half-written); the shell takes the picture as
   // <name>.png and then deletes ".shot". Without the variable there is no screen: the shot is skipped.
-  Outcome Shot(const std::wstring& name, const std::optional<uidriver::Rect>& crop) {
+  // The shell waits for the screen to hold still before the picture; a name marked "!" (`snap`, for a
+  // window at work that keeps changing) is taken as the screen is.
+  Outcome Shot(const std::wstring& name, const std::optional<uidriver::Rect>& crop, bool still) {
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](wchar_t c) {
           return (c < 128 && std::iswalnum(c)) || c == L'-' || c == L'_' || c == L'.';
         })) {
@@ -553,7 +555,7 @@ class Session {
     DeleteFileW(picture.c_str());
     HANDLE f = CreateFileW(pending.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return Failed(L"cannot write " + pending);
-    std::string bytes = Narrow(name);
+    std::string bytes = (still ? "" : "!") + Narrow(name);
     if (crop) {
       bytes += " " + std::to_string(crop->left) + " " + std::to_string(crop->top) + " " + std::to_string(crop->width) +
                " " + std::to_string(crop->height);

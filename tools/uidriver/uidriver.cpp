@@ -244,6 +244,9 @@ bool Watch(const std::wstring& what, Condition condition, int timeoutMs, const S
   for (;;) {
     if (condition()) return true;
     if (const std::wstring why = Reason(scope, rule); !why.empty()) {
+      // What stopped the wait may have come with the condition (the window waited for opened its box
+      // between the two looks).
+      if (condition()) return true;
       if (error) *error = why + L" while waiting for " + what;
       return false;
     }
@@ -418,6 +421,10 @@ std::vector<HWND> FindTopWindows(const std::wstring& caption, const Scope& scope
 
 HWND WaitTopWindow(const std::wstring& caption, int timeoutMs, const Scope& scope, std::wstring* error) {
   HWND found = nullptr;
+  // A message box of the caption waited for is what the wait may be for (a start that fails says so
+  // in a box of the program's title).
+  BoxRule boxes;
+  boxes.caption = &caption;
   Watch(
       L"the window \"" + caption + L"\"",
       [&] {
@@ -425,7 +432,7 @@ HWND WaitTopWindow(const std::wstring& caption, int timeoutMs, const Scope& scop
         found = windows.empty() ? nullptr : windows.front();
         return found != nullptr;
       },
-      timeoutMs, scope, BoxRule{}, error);
+      timeoutMs, scope, boxes, error);
   return found;
 }
 
