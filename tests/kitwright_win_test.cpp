@@ -8,11 +8,11 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "forms/win32/form.h"
 #include "kitwright/app.h"
+#include "answerer.h"
 #include "memoryfs.h"
 #include "uidriver.h"
 #include "waits.h"
@@ -329,7 +329,7 @@ TEST_F(Wizard, AStopIsToldInAMessageBoxNamingTheFilesAndTheLabelsShowHowFarItGot
   Click(app_.main3(), "Command1");
   // The box is read and answered from a second thread while the build's message box is open.
   std::wstring text;
-  std::thread answer([&text] {
+  testsupport::Answerer answer([&text] {
     const auto box = uidriver::WaitMessageBox(testsupport::kWorkMs, uidriver::Scope::Of(GetCurrentProcessId()));
     if (box) {
       text = box->text;
@@ -337,7 +337,7 @@ TEST_F(Wizard, AStopIsToldInAMessageBoxNamingTheFilesAndTheLabelsShowHowFarItGot
     }
   });
   app_.main4().button("Command1").Click();
-  answer.join();
+  answer.Join();
   EXPECT_NE(text.find(L"C:\\src\\report.doc"), std::wstring::npos) << uidriver::Narrow(text);
   EXPECT_NE(text.find(L"C:\\src\\report.txt"), std::wstring::npos) << uidriver::Narrow(text);
   EXPECT_TRUE(app_.main5().result().stopped);

@@ -11,12 +11,12 @@
 #include <iterator>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec/huffman.h"
 #include "forms/win32/form.h"
 #include "squeezer/Form1.h"
+#include "answerer.h"
 #include "tempdir.h"
 #include "uidriver.h"
 #include "waits.h"
@@ -82,13 +82,13 @@ class BoxAnswerer {
           (void)uidriver::Press(*info, IDOK);  // a box that stays open fails the waiting test anyway
         }) {}
   Box Wait() {
-    thread_.join();
+    thread_.Join();
     return box_;
   }
 
  private:
   Box box_;
-  std::thread thread_;
+  testsupport::Answerer thread_;
 };
 
 HICON InformationIcon() { return LoadIconW(nullptr, IDI_INFORMATION); }
