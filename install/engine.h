@@ -116,11 +116,17 @@ class InstallEngine {
 
  private:
   const packformat::FileEntry& Entry() const;
+  std::string PackedFile() const;               // the current entry's packed file in the pack
   std::string Target(const std::string& name);  // the target folder + "\" + name, read afresh
   void SetStatus(const std::string& dist, const std::string& mest);
+  void SetBars(float pro1, float pro2);
+  float OverallBar() const;
   void RaiseFileBar();
   void FullFileBar();
-  void SetUpFile();
+  bool LastFile() const;
+  // Takes the next file entry: the status lines and the interval; false (after its message) for a name
+  // that cannot be used.
+  bool SetUpFile();
   void CopyStep();
   void FileDone();
   int DrawInterval();
