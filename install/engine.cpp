@@ -48,12 +48,14 @@ double RoundHalfEven(double x) {
 }  // namespace
 
 InstallEngine::InstallEngine(const packformat::PackDescription& description, std::string packFolder,
-                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view, Pacing pacing)
+                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view,
+                             EngineSystem& system, Pacing pacing)
     : description_(description),
       packFolder_(std::move(packFolder)),
       files_(files),
       registry_(registry),
       view_(view),
+      system_(system),
       pacing_(pacing),
       fileCount_(description.totalfilz) {
   view_.SetPro1(0);
@@ -72,7 +74,7 @@ void InstallEngine::SetStatus(const std::string& dist, const std::string& mest) 
 }
 
 void InstallEngine::Error(ErrorBox error, const std::string& name, const std::string& value) {
-  view_.ShowError(ErrorText(error, view_.ToText(name), view_.ToText(value)));
+  view_.ShowError(error, ErrorText(error, system_.ToText(name), system_.ToText(value)));
 }
 
 // Every change of `mode_` is made here, in the order of the states; the helpers only act.
@@ -130,7 +132,7 @@ void InstallEngine::Tick() {
       mode_ = LastFile() ? kRegistry : kNextFile;
     } else {
       RaiseFileBar();
-      SetStatus(kUnpacking, view_.ToText(Target(packformat::JoinName(Entry()))));
+      SetStatus(kUnpacking, system_.ToText(Target(packformat::JoinName(Entry()))));
     }
   }
   if (mode_ == kRegistry) {
@@ -168,7 +170,7 @@ bool InstallEngine::SetUpFile() {
   }
   // The lower line names where the packed file goes: its copy, or unpaced the final file itself.
   const std::string goesTo = pacing_ == Pacing::kTimer ? entry.baseName + ".dat" : packformat::JoinName(entry);
-  SetStatus(view_.ToText(PackedFile()), view_.ToText(Target(goesTo)));
+  SetStatus(system_.ToText(PackedFile()), system_.ToText(Target(goesTo)));
   if (pacing_ == Pacing::kTimer) {
     tickInterval_ = static_cast<std::int16_t>(DrawInterval());
     view_.SetInterval(tickInterval_);
@@ -178,7 +180,7 @@ bool InstallEngine::SetUpFile() {
 
 int InstallEngine::DrawInterval() {
   double interval = 0;
-  for (int i = 0; i < 5; ++i) interval = RoundHalfEven(interval + view_.Random());
+  for (int i = 0; i < 5; ++i) interval = RoundHalfEven(interval + system_.Random());
   return static_cast<int>(interval);
 }
 
@@ -331,10 +333,12 @@ void InstallEngine::reglib() {
       Error(ErrorBox::UnsafeName, fileName);
       continue;
     }
-    const std::optional<std::string> folder = view_.Environment("system32");
+    const std::optional<std::string> folder = system_.Environment("system32");
     const std::string program =
-        folder && !folder->empty() ? *folder + "regsvr32.exe" : view_.SystemFolder() + "\\regsvr32.exe";
-    view_.StartProcess(program, "\"" + program + "\" /s \"" + Target(fileName) + "\"");
+        folder && !folder->empty() ? *folder + "regsvr32.exe" : system_.SystemFolder() + "\\regsvr32.exe";
+    const std::string commandLine = "\"" + program + "\" /s \"" + Target(fileName) + "\"";
+    view_.ShowStarting(system_.ToText(commandLine));
+    system_.StartProcess(program, commandLine);
   }
 }
 
