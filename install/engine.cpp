@@ -8,6 +8,7 @@
 
 #include "codec/huffman.h"
 #include "install/filenames.h"
+#include "packformat/cp1251.h"
 
 namespace install {
 
@@ -23,18 +24,6 @@ constexpr const char* kDone = "Установка завершена";
 
 // The largest number of other names tried for the copy of a packed file when its own is taken.
 constexpr int kCopyNameTries = 99;
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Rounds to the nearest integer, a half to the even neighbour.
 double RoundHalfEven(double x) {
@@ -222,7 +211,10 @@ std::optional<std::string> InstallEngine::FreeCopyName() {
   for (int n = 0; n <= kCopyNameTries; ++n) {
     const std::string name =
         n == 0 ? entry.baseName + ".dat" : entry.baseName + ".~" + std::to_string(n) + ".dat";
-    if (SameName(name, finalName) || SameName(name, temporaryName)) continue;
+    if (packformat::FoldCase(name) == packformat::FoldCase(finalName) ||
+        packformat::FoldCase(name) == packformat::FoldCase(temporaryName)) {
+      continue;
+    }
     if (!files_.Exists(Target(name))) return name;
   }
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include "install/finish.h"
 #include "install/folderwalk.h"
 #include "install/startup.h"
+#include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace install {
@@ -33,13 +34,6 @@ namespace {
 // The largest description file the silent installation reads: far more than the loaders can search,
 // so a file the wizard would refuse as too long is refused as such here too.
 constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // The engine's page without a window: status lines, messages and the registrations started go to the
 // log, the bars and the timer's interval to nowhere (the engine runs unpaced, ticked as fast as it goes).
@@ -120,30 +114,32 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
       return wrong("неизвестный параметр «" + argument + "»");
     }
     const std::size_t equals = argument.find('=');
-    const std::string name = Upper(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
+    const std::string name =
+        packformat::FoldCase(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
     const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
     const bool hasValue = equals != std::string::npos;
-    if ((name == "S" || name == "SILENT" || name == "SHORTCUTS" || name == "?" || name == "H" || name == "HELP") &&
+    if ((name == "s" || name == "silent" || name == "shortcuts" || name == "?" || name == "h" || name == "help") &&
         hasValue) {
       return wrong("параметр «" + argument + "» пишется без значения");
     }
-    if (name == "S" || name == "SILENT") continue;
-    if (name == "?" || name == "H" || name == "HELP") {
+    if (name == "s" || name == "silent") continue;
+    if (name == "?" || name == "h" || name == "help") {
       options.help = true;
-    } else if (name == "SHORTCUTS") {
+    } else if (name == "shortcuts") {
       options.shortcuts = true;
-    } else if (name == "LOG") {
+    } else if (name == "log") {
       if (value.empty()) return wrong("параметру /LOG нужен файл: /LOG=<файл>");
       if (options.logFile) return wrong("параметр /LOG задан второй раз");
       options.logFile = value;
-    } else if (name == "DIR" || name == "D") {
+    } else if (name == "dir" || name == "d") {
       if (options.targetFolder) return wrong("папка установки задана второй раз");
       std::string folder = value;
       // /D= takes the rest of the line, as installers have it: a folder with blanks needs no quotes.
-      if (name == "D") {
+      if (name == "d") {
         for (++i; i < arguments.size(); ++i) folder += " " + arguments[i];
       }
-      if (folder.empty()) return wrong("параметру /" + name + " нужна папка: /" + name + "=<папка>");
+      const std::string shown = name == "d" ? "D" : "DIR";
+      if (folder.empty()) return wrong("параметру /" + shown + " нужна папка: /" + shown + "=<папка>");
       options.targetFolder = folder;
     } else {
       return wrong("неизвестный параметр «" + argument + "»");

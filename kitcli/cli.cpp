@@ -8,6 +8,7 @@
 
 #include "kitcli/project.h"
 #include "kitcli/verify.h"
+#include "packformat/cp1251.h"
 
 namespace kitcli {
 
@@ -38,15 +39,8 @@ namespace {
 
 constexpr std::size_t kMaxProjectBytes = 1 << 20;
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 bool IsHelp(const std::string& argument) {
-  const std::string a = Lower(argument);
+  const std::string a = packformat::FoldCase(argument);
   return a == "/?" || a == "-?" || a == "/h" || a == "-h" || a == "/help" || a == "-help" || a == "--help";
 }
 
@@ -64,7 +58,7 @@ std::optional<Option> AsOption(const std::string& argument) {
   if (skip == 0) return std::nullopt;
   Option option;
   const std::size_t equals = argument.find('=');
-  option.name = Lower(argument.substr(skip, equals == std::string::npos ? std::string::npos : equals - skip));
+  option.name = packformat::FoldCase(argument.substr(skip, equals == std::string::npos ? std::string::npos : equals - skip));
   if (equals != std::string::npos) {
     option.value = argument.substr(equals + 1);
     option.hasValue = true;
@@ -376,7 +370,7 @@ int Run(const std::vector<std::string>& arguments, Host& host, std::string& out,
     return kExitDone;
   }
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-  const std::string verb = Lower(arguments[0]);
+  const std::string verb = packformat::FoldCase(arguments[0]);
   if (verb == "build") return command.Build(rest);
   if (verb == "verify") return command.Verify(rest);
   err += "kitwright-cli: неизвестная команда «" + arguments[0] + "» (есть build и verify)\n\n" + kUsage;
