@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "cmdline/arguments.h"
 #include "install/engine.h"
 #include "install/finish.h"
 #include "install/folderwalk.h"
@@ -110,20 +111,16 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
       error = why;
       return std::nullopt;
     };
-    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) {
-      return wrong("неизвестный параметр «" + argument + "»");
-    }
-    const std::size_t equals = argument.find('=');
-    const std::string name =
-        packformat::FoldCase(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
-    const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
-    const bool hasValue = equals != std::string::npos;
-    if ((name == "s" || name == "silent" || name == "shortcuts" || name == "?" || name == "h" || name == "help") &&
-        hasValue) {
+    const std::optional<cmdline::Option> option = cmdline::ParseOption(argument);
+    if (!option) return wrong("неизвестный параметр «" + argument + "»");
+    const std::string& name = option->name;
+    const std::string& value = option->value;
+    const bool help = cmdline::IsHelp(*option);
+    if ((name == "s" || name == "silent" || name == "shortcuts" || help) && option->hasValue) {
       return wrong("параметр «" + argument + "» пишется без значения");
     }
     if (name == "s" || name == "silent") continue;
-    if (name == "?" || name == "h" || name == "help") {
+    if (help) {
       options.help = true;
     } else if (name == "shortcuts") {
       options.shortcuts = true;

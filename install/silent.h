@@ -24,6 +24,8 @@ namespace install {
 //   /SHORTCUTS             make the finish page's two shortcuts (desktop and Start menu)
 //   /LOG=<file>            write the log to this file (default: no log)
 //   /? /H /HELP            the help text
+// Options may begin with "/", "-" or "--", as every command line of the kit reads them, and their names
+// are matched in any letter case.
 struct SilentOptions {
   std::optional<std::string> targetFolder;  // UTF-8, as given
   bool shortcuts = false;

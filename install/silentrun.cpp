@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "cmdline/arguments.h"
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
 #include "install/registry.h"
@@ -91,10 +92,8 @@ class Platform : public SilentPlatform {
 // The log file named on the line, also when another argument is wrong, so a wrong line is logged too.
 std::optional<std::string> LogArgument(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
-    if (argument.size() > 5 && (argument[0] == '/' || argument[0] == '-') &&
-        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, argument.c_str() + 1, 4, "LOG=", 4) == CSTR_EQUAL) {
-      return argument.substr(5);
-    }
+    const std::optional<cmdline::Option> option = cmdline::ParseOption(argument);
+    if (option && option->name == "log" && !option->value.empty()) return option->value;
   }
   return std::nullopt;
 }

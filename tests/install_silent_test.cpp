@@ -414,7 +414,8 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
 // The command line: the conventions of the common installers, and a named error for anything else.
 TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
   std::string error;
-  auto options = install::ParseSilentArguments({"/s", "-SHORTCUTS", "/Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
+  auto options =
+      install::ParseSilentArguments({"/s", "-SHORTCUTS", "--Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_TRUE(options->shortcuts);
   EXPECT_EQ(options->logFile, "C:\\install log.txt");
@@ -427,6 +428,8 @@ TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
       {{"setup.ini"}, "неизвестный параметр «setup.ini»"},
       {{"/LOG"}, "параметру /LOG нужен файл: /LOG=<файл>"},
       {{"/DIR="}, "параметру /DIR нужна папка: /DIR=<папка>"},
+      {{"-d="}, "параметру /D нужна папка: /D=<папка>"},
+      {{"/"}, "неизвестный параметр «/»"},
       {{"/DIR=C:\\a", "/D=C:\\b"}, "папка установки задана второй раз"},
       {{"/S=1"}, "параметр «/S=1» пишется без значения"},
   };
