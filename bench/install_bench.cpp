@@ -140,7 +140,8 @@ bool SilentRun(const fs::path& target) {
   NullPlatform platform;
   install::SilentOptions options;
   options.targetFolder = Seam(target);
-  return install::SilentInstall(options, Seam(scene->pack), files, registry, platform, platform, platform) == install::kSilentDone;
+  return install::SilentInstall(options, Seam(scene->pack), files, registry, platform, platform, platform) ==
+         install::kSilentDone;
 }
 
 fs::path PlainFolder() {

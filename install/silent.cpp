@@ -192,7 +192,9 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
   for (long tick = 0; engine.mode() != kFinished && tick < bound; ++tick) engine.Tick();
 
   int errors = view.errors();
-  if (options.shortcuts && !Shortcuts(description, target, packFolder, files, system, links, platform)) errors |= kSilentNoShortcut;
+  if (options.shortcuts && !Shortcuts(description, target, packFolder, files, system, links, platform)) {
+    errors |= kSilentNoShortcut;
+  }
   const int status = errors == 0 ? kSilentDone : kSilentWithErrors | errors;
   platform.Log(errors == 0 ? "Всё установлено (код 0)."
                            : "Установка завершена с ошибками (код " + std::to_string(status) + ").");

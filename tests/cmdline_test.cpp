@@ -48,8 +48,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Option_, testing::ValuesIn(kOptionCases),
                          [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 TEST(IsHelp, TakesTheThreeHelpNamesInAnyCaseAndNothingElse) {
-  for (const char* help : {"/?", "-h", "--HELP", "/Help=x"}) EXPECT_TRUE(cmdline::IsHelp(*cmdline::ParseOption(help))) << help;
-  for (const char* other : {"/hel", "/helpme", "/s", "/"}) EXPECT_FALSE(cmdline::IsHelp(*cmdline::ParseOption(other))) << other;
+  for (const char* help : {"/?", "-h", "--HELP", "/Help=x"}) {
+    EXPECT_TRUE(cmdline::IsHelp(*cmdline::ParseOption(help))) << help;
+  }
+  for (const char* other : {"/hel", "/helpme", "/s", "/"}) {
+    EXPECT_FALSE(cmdline::IsHelp(*cmdline::ParseOption(other))) << other;
+  }
 }
 
 }  // namespace

@@ -227,7 +227,8 @@ TEST_F(Silent, MakesTheFinishPagesShortcutsWhereThePageOffersThem) {
   files.AddFolder("C:\\Users\\u\\Programs");
   files.AddFolder("C:\\Users\\u\\Desktop");
   EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentDone);
-  const std::string link = " | Writer | " + kProposal + "\\writer.exe | " + kProposal + "\\writer.exe,0 | " + kProposal + " | 1";
+  const std::string link =
+      " | Writer | " + kProposal + "\\writer.exe | " + kProposal + "\\writer.exe,0 | " + kProposal + " | 1";
   EXPECT_EQ(platform.links, (std::vector<std::string>{"C:\\Users\\u\\Desktop" + link,
                                                       "C:\\Users\\u\\Programs\\Acme\\Writer" + link}));
   EXPECT_TRUE(files.HasFolder("C:\\Users\\u\\Programs\\Acme\\Writer"));
