@@ -61,7 +61,7 @@ class NullRegistry : public install::RegistryWriters {
   void RegWriteBinary(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
 };
 
-class NullPlatform : public install::SilentPlatform {
+class NullPlatform : public install::SilentPlatform, public install::EngineSystem, public install::LinkWriter {
  public:
   void Log(const std::string&) override {}
   std::string ToText(const std::string& ansi) override { return ansi; }
@@ -73,8 +73,8 @@ class NullPlatform : public install::SilentPlatform {
   double Random() override { return 0.5; }
   std::string ProgramsFolder() override { return ""; }
   std::string DesktopFolder() override { return ""; }
-  bool SaveLink(const std::string&, const std::string&, const std::string&, const std::string&,
-                const std::string&) override {
+  bool SaveLink(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                short) override {
     return false;
   }
 };
@@ -140,7 +140,8 @@ bool SilentRun(const fs::path& target) {
   NullPlatform platform;
   install::SilentOptions options;
   options.targetFolder = Seam(target);
-  return install::SilentInstall(options, Seam(scene->pack), files, registry, platform) == install::kSilentDone;
+  return install::SilentInstall(options, Seam(scene->pack), files, registry, platform, platform, platform) ==
+         install::kSilentDone;
 }
 
 fs::path PlainFolder() {

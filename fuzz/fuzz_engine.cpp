@@ -42,14 +42,15 @@ bool EndsWithBak(const std::string& path) {
   return end == ".bak";
 }
 
-class View : public install::EngineView {
+class View : public install::EngineView, public install::EngineSystem {
  public:
   void SetDist(const std::string&) override {}
   void SetMest(const std::string&) override {}
   void SetPro1(float value) override { Check(value >= 0 && value <= 100); }
   void SetPro2(float value) override { Check(value >= 0 && value <= 100); }
   void SetInterval(int ms) override { Check(ms >= 0 && ms <= 450); }
-  void ShowError(const std::string&) override {}
+  void ShowError(install::ErrorBox, const std::string&) override {}
+  void ShowStarting(const std::string&) override {}
   void ShowFinished() override { ++finished; }
   void Beep() override {}
   std::string TargetFolder() override { return kTarget; }
@@ -100,7 +101,7 @@ void Install(const packformat::PackDescription& description, int fault, install:
 
   View view;
   Registry registry;
-  install::InstallEngine engine(description, kPack, files, registry, view, pacing);
+  install::InstallEngine engine(description, kPack, files, registry, view, view, pacing);
   for (int tick = 0; tick < 256 * 102 && engine.mode() != install::kFinished; ++tick) engine.Tick();
   Check(engine.mode() == install::kFinished && view.finished == 1);
 

@@ -1,12 +1,10 @@
 // The installation page `copy`. Win32.
 #include "install/copy.h"
 
-#include <ctime>
 #include <vector>
 
 #include "install/app.h"
 #include "install/frame.h"
-#include "install/system.h"
 
 namespace install {
 
@@ -53,11 +51,11 @@ void Copy::Load() {
   const packformat::PackDescription& description = app_.mainfrm().description();
   label("linfo").SetText(
       CopyInfoText(forms::AnsiToUtf8(description.ProductName), forms::AnsiToUtf8(description.CompanyName)));
-  random_.seed(static_cast<std::minstd_rand::result_type>(std::time(nullptr)) ^ GetTickCount());
+  system_.SeedFromClock();
   button(kBack).SetEnabled(false);
   button(kExit).SetEnabled(false);
   button("nextb").SetEnabled(false);
-  engine_.emplace(description, app_.folder(), files_, registry_, static_cast<EngineView&>(*this));
+  engine_.emplace(description, app_.folder(), files_, registry_, static_cast<EngineView&>(*this), system_);
   forms::RemoveCloseMenu(*this);
 }
 
@@ -84,7 +82,10 @@ void Copy::SetPro2(float value) { progressBar("pro2").SetValue(value); }
 
 void Copy::SetInterval(int ms) { timer("Timer1").SetInterval(ms); }
 
-void Copy::ShowError(const std::string& text) { forms::MsgBox(this, text); }
+void Copy::ShowError(ErrorBox, const std::string& text) { forms::MsgBox(this, text); }
+
+// The page shows no more than its status lines while the registrations start.
+void Copy::ShowStarting(const std::string&) {}
 
 void Copy::ShowFinished() {
   label("Label4").SetVisible(true);
@@ -96,20 +97,5 @@ void Copy::ShowFinished() {
 void Copy::Beep() { forms::Beep(); }
 
 std::string Copy::TargetFolder() { return forms::Utf8ToAnsi(app_.inst().ptiiText()); }
-
-std::string Copy::ToText(const std::string& ansi) { return forms::AnsiToUtf8(ansi); }
-
-std::string Copy::SystemFolder() { return install::SystemFolder(); }
-
-std::optional<std::string> Copy::Environment(const std::string& name) { return EnvironmentValue(name); }
-
-void Copy::StartProcess(const std::string& program, const std::string& commandLine) {
-  StartMinimized(program, commandLine);
-}
-
-double Copy::Random() {
-  return static_cast<double>(random_() - std::minstd_rand::min()) /
-         (static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min()) + 1.0);
-}
 
 }  // namespace install

@@ -1,15 +1,15 @@
 // The installation page `copy`: its timer drives the installation engine, and the page shows what the
-// engine tells it and gives it the real platform (the Win32 file system, the registry, regsvr32). Win32.
+// engine tells it and gives it the real platform (the Win32 file system, the registry, the system services). Win32.
 #pragma once
 
 #include <optional>
-#include <random>
 #include <string>
 
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
 #include "install/engine.h"
 #include "install/registry.h"
+#include "install/system.h"
 
 namespace install {
 
@@ -37,20 +37,16 @@ class Copy : public forms::Form, private EngineView {
   void SetPro1(float value) override;
   void SetPro2(float value) override;
   void SetInterval(int ms) override;
-  void ShowError(const std::string& text) override;
+  void ShowError(ErrorBox error, const std::string& text) override;
+  void ShowStarting(const std::string& commandLine) override;
   void ShowFinished() override;
   void Beep() override;
   std::string TargetFolder() override;
-  std::string ToText(const std::string& ansi) override;
-  std::string SystemFolder() override;
-  std::optional<std::string> Environment(const std::string& name) override;
-  void StartProcess(const std::string& program, const std::string& commandLine) override;
-  double Random() override;
 
   App& app_;
   fsys::Win32FileSystem files_;
   Registry registry_;
-  std::minstd_rand random_;
+  Win32EngineSystem system_;
   std::optional<InstallEngine> engine_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "codec/huffman.h"
 #include "install/filenames.h"
+#include "packformat/cp1251.h"
 
 namespace install {
 
@@ -24,18 +25,6 @@ constexpr const char* kDone = "Установка завершена";
 // The largest number of other names tried for the copy of a packed file when its own is taken.
 constexpr int kCopyNameTries = 99;
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Rounds to the nearest integer, a half to the even neighbour.
 double RoundHalfEven(double x) {
   const double down = std::floor(x);
@@ -48,12 +37,14 @@ double RoundHalfEven(double x) {
 }  // namespace
 
 InstallEngine::InstallEngine(const packformat::PackDescription& description, std::string packFolder,
-                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view, Pacing pacing)
+                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view,
+                             EngineSystem& system, Pacing pacing)
     : description_(description),
       packFolder_(std::move(packFolder)),
       files_(files),
       registry_(registry),
       view_(view),
+      system_(system),
       pacing_(pacing),
       fileCount_(description.totalfilz) {
   view_.SetPro1(0);
@@ -61,6 +52,8 @@ InstallEngine::InstallEngine(const packformat::PackDescription& description, std
 }
 
 const packformat::FileEntry& InstallEngine::Entry() const { return description_.files[entryIndex_]; }
+
+std::string InstallEngine::PackedFile() const { return packFolder_ + "\\data\\" + Entry().baseName + ".dat"; }
 
 std::string InstallEngine::Target(const std::string& name) { return view_.TargetFolder() + "\\" + name; }
 
@@ -70,36 +63,41 @@ void InstallEngine::SetStatus(const std::string& dist, const std::string& mest) 
 }
 
 void InstallEngine::Error(ErrorBox error, const std::string& name, const std::string& value) {
-  view_.ShowError(ErrorText(error, view_.ToText(name), view_.ToText(value)));
+  view_.ShowError(error, ErrorText(error, system_.ToText(name), system_.ToText(value)));
 }
 
+// Every change of `mode_` is made here, in the order of the states; the helpers only act.
 void InstallEngine::Tick() {
   if (mode_ == kNextFile) {
     mode_ = kFileSetUp;
     SetStatus(kStarting, kStarting);
     view_.SetInterval(kBetweenFiles);
-    pro1_ = 0;
-    pro2_ = 0;
-    view_.SetPro1(pro1_);
-    view_.SetPro2(pro2_);
+    SetBars(0, 0);
     // A description without file entries (or a file table used up) goes straight on to the registry:
     // there is no file to take and no share of the bar to divide.
-    if (entryIndex_ >= description_.totalfilz + packformat::kFirstFileRecord - 1 ||
-        entryIndex_ >= packformat::kTableSize - 1) {
-      pro1_ = kFull;
-      pro2_ = kFull;
-      view_.SetPro1(pro1_);
-      view_.SetPro2(pro2_);
+    if (LastFile() || entryIndex_ >= packformat::kTableSize - 1) {
+      SetBars(kFull, kFull);
       SetStatus(kCopied, kUnpacked);
       mode_ = kRegistry;
     }
   }
-  if (mode_ == kFileSetUp) SetUpFile();
+  if (mode_ == kFileSetUp) {
+    if (SetUpFile()) {
+      mode_ = kCopyPending;
+    } else {
+      // A name that would reach outside the target folder (or is no file name at all) is never used in
+      // a path: the entry is passed over with its share of the bar, and the installation goes on.
+      FullFileBar();
+      FileDone();
+      mode_ = LastFile() ? kRegistry : kNextFile;
+    }
+  }
   // Unpaced, the whole file is done in the tick that set it up, straight from the pack.
   if (mode_ == kCopyPending && pacing_ == Pacing::kNone) {
-    UnpackFromPack(packFolder_ + "\\data\\" + Entry().baseName + ".dat", Target(packformat::JoinName(Entry())));
+    UnpackFromPack(PackedFile(), Target(packformat::JoinName(Entry())));
     FullFileBar();
     FileDone();
+    mode_ = LastFile() ? kRegistry : kNextFile;
   }
   if (mode_ == kCopyPending) {
     if (pro1_ > kCopyAbove) {
@@ -120,9 +118,10 @@ void InstallEngine::Tick() {
         Error(ErrorBox::NotUnpacked);
       }
       FileDone();
+      mode_ = LastFile() ? kRegistry : kNextFile;
     } else {
       RaiseFileBar();
-      SetStatus(kUnpacking, view_.ToText(Target(packformat::JoinName(Entry()))));
+      SetStatus(kUnpacking, system_.ToText(Target(packformat::JoinName(Entry()))));
     }
   }
   if (mode_ == kRegistry) {
@@ -142,42 +141,54 @@ void InstallEngine::Tick() {
   }
 }
 
-void InstallEngine::SetUpFile() {
+// The file table's last entry is the current one (or one before it has been taken, for a description
+// without file entries). Only the entry taken by SetUpFile moves the position, one at a time, so the
+// position never passes the last entry while files are installed.
+bool InstallEngine::LastFile() const {
+  return entryIndex_ >= description_.totalfilz + packformat::kFirstFileRecord - 1;
+}
+
+bool InstallEngine::SetUpFile() {
   ++entryIndex_;
   const packformat::FileEntry& entry = Entry();
   copyName_.reset();
   plain_ = IsPlainFileEntry(entry);
   if (!plain_) {
-    // A name that would reach outside the target folder (or is no file name at all) is never used in a
-    // path: the entry is passed over with its share of the bar, and the installation goes on.
     Error(ErrorBox::UnsafeName, packformat::JoinName(entry));
-    FullFileBar();
-    FileDone();
-    return;
+    return false;
   }
   // The lower line names where the packed file goes: its copy, or unpaced the final file itself.
   const std::string goesTo = pacing_ == Pacing::kTimer ? entry.baseName + ".dat" : packformat::JoinName(entry);
-  SetStatus(view_.ToText(packFolder_ + "\\data\\" + entry.baseName + ".dat"), view_.ToText(Target(goesTo)));
+  SetStatus(system_.ToText(PackedFile()), system_.ToText(Target(goesTo)));
   if (pacing_ == Pacing::kTimer) {
     tickInterval_ = static_cast<std::int16_t>(DrawInterval());
     view_.SetInterval(tickInterval_);
   }
-  mode_ = kCopyPending;
+  return true;
 }
 
 int InstallEngine::DrawInterval() {
   double interval = 0;
-  for (int i = 0; i < 5; ++i) interval = RoundHalfEven(interval + view_.Random());
+  for (int i = 0; i < 5; ++i) interval = RoundHalfEven(interval + system_.Random());
   return static_cast<int>(interval);
 }
 
-// The overall bar gains 1 / fileCount of a file's share at every raise of the file bar. Summed in 32-bit
-// floating point it can pass 100 by a rounding error: it is held at 100, and the last file sets it to
-// exactly 100 (FileDone).
+void InstallEngine::SetBars(float pro1, float pro2) {
+  pro1_ = pro1;
+  view_.SetPro1(pro1_);
+  pro2_ = pro2;
+  view_.SetPro2(pro2_);
+}
+
+// The overall bar: the files done, and of the current file 1 / fileCount of its share at every raise
+// of the file bar. Summed in 32-bit floating point it can pass 100 by a rounding error: it is held at
+// 100, and the last file sets it to exactly 100 (FileDone).
+float InstallEngine::OverallBar() const { return std::fmin(overallBase_ + pro1_ / fileCount_, kFull); }
+
 void InstallEngine::RaiseFileBar() {
   pro1_ += 1;
   view_.SetPro1(pro1_);
-  pro2_ = std::fmin(overallBase_ + pro1_ / fileCount_, kFull);
+  pro2_ = OverallBar();
   view_.SetPro2(pro2_);
 }
 
@@ -185,7 +196,7 @@ void InstallEngine::RaiseFileBar() {
 void InstallEngine::FullFileBar() {
   pro1_ = kFull;
   view_.SetPro1(pro1_);
-  pro2_ = std::fmin(overallBase_ + pro1_ / fileCount_, kFull);
+  pro2_ = OverallBar();
   view_.SetPro2(pro2_);
 }
 
@@ -200,14 +211,17 @@ std::optional<std::string> InstallEngine::FreeCopyName() {
   for (int n = 0; n <= kCopyNameTries; ++n) {
     const std::string name =
         n == 0 ? entry.baseName + ".dat" : entry.baseName + ".~" + std::to_string(n) + ".dat";
-    if (SameName(name, finalName) || SameName(name, temporaryName)) continue;
+    if (packformat::FoldCase(name) == packformat::FoldCase(finalName) ||
+        packformat::FoldCase(name) == packformat::FoldCase(temporaryName)) {
+      continue;
+    }
     if (!files_.Exists(Target(name))) return name;
   }
   return std::nullopt;
 }
 
 void InstallEngine::CopyStep() {
-  const std::string packed = packFolder_ + "\\data\\" + Entry().baseName + ".dat";
+  const std::string packed = PackedFile();
   const std::optional<std::string> name = FreeCopyName();
   if (name && files_.Copy(packed, Target(*name), /*failIfExists=*/true)) {
     copyName_ = name;
@@ -216,23 +230,19 @@ void InstallEngine::CopyStep() {
   }
 }
 
-// The end of a file, unpacked or not: the next file starts at the next tick, after the last one the
-// registry stage follows in this tick.
+// The end of a file, unpacked or not: the file bar full, the interval between files, and the file's
+// share kept in the overall bar; after the last file that bar stands at exactly 100 and the status lines
+// say that the files are done.
 void InstallEngine::FileDone() {
   pro1_ = kFull;
   view_.SetPro1(pro1_);
-  mode_ = kNextFile;
   view_.SetInterval(kBetweenFiles);
-  const bool last = entryIndex_ == description_.totalfilz + packformat::kFirstFileRecord - 1;
-  if (last) {
+  if (LastFile()) {
     pro2_ = kFull;
     view_.SetPro2(pro2_);
   }
   overallBase_ = pro2_;
-  if (last) {
-    SetStatus(kCopied, kUnpacked);
-    mode_ = kRegistry;
-  }
+  if (LastFile()) SetStatus(kCopied, kUnpacked);
 }
 
 // Decodes the packed bytes in place; false for what is not a stream, or a damaged one (the codec's own
@@ -315,10 +325,12 @@ void InstallEngine::reglib() {
       Error(ErrorBox::UnsafeName, fileName);
       continue;
     }
-    const std::optional<std::string> folder = view_.Environment("system32");
+    const std::optional<std::string> folder = system_.Environment("system32");
     const std::string program =
-        folder && !folder->empty() ? *folder + "regsvr32.exe" : view_.SystemFolder() + "\\regsvr32.exe";
-    view_.StartProcess(program, "\"" + program + "\" /s \"" + Target(fileName) + "\"");
+        folder && !folder->empty() ? *folder + "regsvr32.exe" : system_.SystemFolder() + "\\regsvr32.exe";
+    const std::string commandLine = "\"" + program + "\" /s \"" + Target(fileName) + "\"";
+    view_.ShowStarting(system_.ToText(commandLine));
+    system_.StartProcess(program, commandLine);
   }
 }
 

@@ -16,8 +16,8 @@
 
 namespace install {
 
-// What the engine needs from its page and the platform. Texts given to the page are UTF-8; paths and
-// names, as the pack description holds them, are ANSI code page bytes.
+// What the engine shows: the page draws it, the silent installation logs it. Texts given to it are
+// UTF-8; paths and names, as the pack description holds them, are ANSI code page bytes.
 class EngineView {
  public:
   virtual ~EngineView() = default;
@@ -30,15 +30,26 @@ class EngineView {
   // The interval of the timer that drives the engine, from within a tick. 0 keeps the timer ticking at
   // the platform's shortest interval.
   virtual void SetInterval(int ms) = 0;
-  // A modal message box with an OK button; returns when the user has closed it.
-  virtual void ShowError(const std::string& text) = 0;
+  // A modal message box with an OK button, of `error` with its whole text; returns when the user has
+  // closed it.
+  virtual void ShowError(ErrorBox error, const std::string& text) = 0;
+  // A library's registration is being started with `commandLine` (UTF-8).
+  virtual void ShowStarting(const std::string& commandLine) = 0;
   // The end: the closing hint shown and "Готово" enabled.
   virtual void ShowFinished() = 0;
   virtual void Beep() = 0;
 
   // The target folder as the target folder page holds it now, read afresh at every use.
   virtual std::string TargetFolder() = 0;
-  // An ANSI path or name as the status lines and message boxes show it.
+};
+
+// What the engine needs of the system besides the file system and the registry; one implementation
+// serves the page and the silent installation.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+
+  // An ANSI path or name as the status lines and message boxes show it (UTF-8).
   virtual std::string ToText(const std::string& ansi) = 0;
   // The system folder ("C:\windows\system32"), no trailing "\".
   virtual std::string SystemFolder() = 0;
@@ -87,7 +98,7 @@ class InstallEngine {
   // the file position before the first file entry. `packFolder` is the pack directory (ANSI, no
   // trailing "\"). Everything passed in must outlive the engine; the description is read, never changed.
   InstallEngine(const packformat::PackDescription& description, std::string packFolder,
-                fsys::FileSystem& files, RegistryWriters& registry, EngineView& view,
+                fsys::FileSystem& files, RegistryWriters& registry, EngineView& view, EngineSystem& system,
                 Pacing pacing = Pacing::kTimer);
 
   // One timer event: the actions of the current state, and of each state it moves on to in the same
@@ -116,11 +127,17 @@ class InstallEngine {
 
  private:
   const packformat::FileEntry& Entry() const;
+  std::string PackedFile() const;               // the current entry's packed file in the pack
   std::string Target(const std::string& name);  // the target folder + "\" + name, read afresh
   void SetStatus(const std::string& dist, const std::string& mest);
+  void SetBars(float pro1, float pro2);
+  float OverallBar() const;
   void RaiseFileBar();
   void FullFileBar();
-  void SetUpFile();
+  bool LastFile() const;
+  // Takes the next file entry: the status lines and the interval; false (after its message) for a name
+  // that cannot be used.
+  bool SetUpFile();
   void CopyStep();
   void FileDone();
   int DrawInterval();
@@ -133,6 +150,7 @@ class InstallEngine {
   fsys::FileSystem& files_;
   RegistryWriters& registry_;
   EngineView& view_;
+  EngineSystem& system_;
   const Pacing pacing_;
 
   std::uint8_t mode_ = kNextFile;

@@ -3,27 +3,22 @@
 
 #include <cstring>
 
+#include "packformat/cp1251.h"
+
 namespace install {
 
 namespace {
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // Windows opens these as devices whatever the folder and the extension ("nul.txt" included), and also
 // with blanks before the extension ("CON .txt").
 bool IsDeviceName(const std::string& name) {
   std::string stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  stem = UpperAscii(stem);
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
+  stem = packformat::FoldCase(stem);
+  for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"}) {
     if (stem == device) return true;
   }
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+  return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
          stem[3] >= '1' && stem[3] <= '9';
 }
 

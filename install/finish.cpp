@@ -27,6 +27,25 @@ OfferedShortcuts Offered(fsys::FileSystem& files, const std::string& programs, c
   return {true, true};
 }
 
+void MakeShortcuts(const packformat::PackDescription& description, const FinishNames& names,
+                   const std::string& programs, const std::string& target, OfferedShortcuts chosen,
+                   fsys::FileSystem& files, LinkWriter& links,
+                   const std::function<void(const std::string& file, bool saved)>& made) {
+  const std::string& product = description.ProductName;
+  const auto link = [&](const std::string& folder) {
+    const bool saved =
+        !folder.empty() && links.SaveLink(folder, product, names.linkTarget, names.linkIcon, target, kShowNormal);
+    made(folder + "\\" + product + ".lnk", saved);
+  };
+  if (chosen.desktop) link(links.DesktopFolder());
+  if (chosen.startMenu && !programs.empty()) {
+    // Either folder may exist already.
+    (void)files.MakeFolder(programs + "\\" + description.CompanyName);
+    (void)files.MakeFolder(names.group);
+    link(names.group);
+  }
+}
+
 std::string FinishText(const std::string& productName) {
   return "Установка программы " + productName + " была успешна завершена.";
 }

@@ -1,7 +1,9 @@
 // The names the finish page builds from the pack description, the target folder and the pack
-// directory: the program group, the shortcut's target and icon, the read-me; and StripNull. Portable.
+// directory: the program group, the shortcut's target and icon, the read-me; the making of the
+// shortcuts over a link-writer seam; and StripNull. Portable.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "fsys/filesystem.h"
@@ -34,6 +36,34 @@ struct OfferedShortcuts {
   bool desktop;
 };
 OfferedShortcuts Offered(fsys::FileSystem& files, const std::string& programs, const std::string& group);
+
+// The shell's side of the shortcuts. ANSI paths.
+class LinkWriter {
+ public:
+  virtual ~LinkWriter() = default;
+  // The Start menu's Programs folder and the desktop folder; empty when not found.
+  virtual std::string ProgramsFolder() = 0;
+  virtual std::string DesktopFolder() = 0;
+  // Writes one shortcut file, folder + "\" + sName + ".lnk", over a shortcut of that name: target
+  // sPath, icon sIcon ("file,index"), description sName, working folder sWorkingDirectory, show command
+  // WinStyle, no hot key. False when it could not be written.
+  virtual bool SaveLink(const std::string& folder, const std::string& sName, const std::string& sPath,
+                        const std::string& sIcon, const std::string& sWorkingDirectory, short WinStyle) = 0;
+};
+
+// The show command of the shortcuts: a normal window (SW_SHOWNORMAL).
+constexpr short kShowNormal = 1;
+
+// The shortcuts of the finish page's "Готово", for the page and the silent installation alike: the
+// desktop's first, then the program group's in the Start menu, its company folder and the group made
+// first (either may exist already); the group's only when the Programs folder `programs` was found.
+// `names` are MakeFinishNames' for `programs` and the target folder `target`, the shortcut's working
+// folder. `made` hears of every shortcut tried, with its file (folder + "\" + product + ".lnk", the
+// folder empty when it was not found, and nothing then written) and whether it was written.
+void MakeShortcuts(const packformat::PackDescription& description, const FinishNames& names,
+                   const std::string& programs, const std::string& target, OfferedShortcuts chosen,
+                   fsys::FileSystem& files, LinkWriter& links,
+                   const std::function<void(const std::string& file, bool saved)>& made);
 
 // The finish page's title line: "Установка программы <product> была успешна завершена." (UTF-8).
 std::string FinishText(const std::string& productName);

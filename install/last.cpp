@@ -1,12 +1,6 @@
 // The finish page `last`. Win32.
 #include "install/last.h"
 
-#include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
-
-#include <cstdlib>
-
 #include "install/app.h"
 #include "install/finish.h"
 #include "install/frame.h"
@@ -41,31 +35,9 @@ const PageSpec& Page() {
 
 constexpr int kGrey = 2;  // a check box's grey, indeterminate value
 
-std::wstring Wide(const std::string& ansi) { return forms::Widen(forms::AnsiToUtf8(ansi)); }
-
-// Releases a COM interface at the end of its scope.
-template <typename T>
-struct Released {
-  T* p = nullptr;
-  ~Released() {
-    if (p != nullptr) p->Release();
-  }
-};
-
 }  // namespace
 
 const forms::FormSpec& LastSpec() { return Page().form(); }
-
-std::string GetSpecialFolder(HWND owner, int folder) {
-  LPITEMIDLIST list = nullptr;
-  std::string path;
-  if (SHGetSpecialFolderLocation(owner, folder, &list) == S_OK) {
-    std::string buffer(MAX_PATH, '\0');
-    if (SHGetPathFromIDListA(list, buffer.data())) path = StripNull(buffer);
-  }
-  CoTaskMemFree(list);
-  return path;
-}
 
 Last::Last(App& app) : forms::Form(LastSpec()), app_(app) { OnClick(kExit, [this] { exit_Click(); }); }
 
@@ -75,7 +47,8 @@ void Last::Load() {
   button("next").SetEnabled(false);
   const packformat::PackDescription& description = app_.mainfrm().description();
   label("Label2").SetText(FinishText(forms::AnsiToUtf8(description.ProductName)));
-  sPathToStartMenuPrograms_ = GetSpecialFolder(hwnd(), CSIDL_PROGRAMS);
+  links_ = ShellLinks(hwnd());
+  sPathToStartMenuPrograms_ = links_.ProgramsFolder();
   // Without the Programs folder the group would be made at the root of the current drive: the Start
   // menu option is withheld instead. A program group of that name that exists already withholds both
   // shortcuts. The read-me stays available.
@@ -94,16 +67,10 @@ void Last::Finish() {
   const packformat::PackDescription& description = app_.mainfrm().description();
   const std::string target = forms::Utf8ToAnsi(app_.inst().ptiiText());
   const FinishNames names = MakeFinishNames(description, sPathToStartMenuPrograms_, target, app_.folder());
-  const std::string& product = description.ProductName;
-  if (checkBox("Check3").Value() == 1) {
-    CreateLink(0, product, names.linkTarget, "", names.linkIcon, target, "", SW_SHOWNORMAL);
-  }
-  if (checkBox("Check1").Value() == 1 && !sPathToStartMenuPrograms_.empty()) {
-    // Either folder may exist already.
-    (void)app_.files().MakeFolder(sPathToStartMenuPrograms_ + "\\" + description.CompanyName);
-    (void)app_.files().MakeFolder(names.group);
-    CreateLink(1, product, names.linkTarget, "", names.linkIcon, target, "", SW_SHOWNORMAL);
-  }
+  // A shortcut that cannot be made is passed over silently.
+  const OfferedShortcuts chosen{checkBox("Check1").Value() == 1, checkBox("Check3").Value() == 1};
+  MakeShortcuts(description, names, sPathToStartMenuPrograms_, target, chosen, app_.files(), links_,
+                [](const std::string&, bool) {});
   if (checkBox("Check4").Value() == 1) {
     // Notepad by its full path in the system folder, never through the search, which would look in the
     // pack first; the read-me's path quoted, as it may hold blanks.
@@ -115,42 +82,6 @@ void Last::Finish() {
 void Last::exit_Click() {
   Finish();
   app_.End();
-}
-
-void Last::CreateLink(int dest, const std::string& sName, const std::string& sPath, const std::string&,
-                      const std::string& sIcon, const std::string& sWorkingDirectory, const std::string&,
-                      short WinStyle) {
-  std::string folder;
-  if (dest == 0) {
-    folder = GetSpecialFolder(hwnd(), CSIDL_DESKTOPDIRECTORY);
-  } else if (dest == 1) {
-    folder = MakeFinishNames(app_.mainfrm().description(), sPathToStartMenuPrograms_, "", "").group;
-  }
-  if (!folder.empty()) (void)SaveLink(folder, sName, sPath, sIcon, sWorkingDirectory, WinStyle);
-}
-
-bool SaveLink(const std::string& folder, const std::string& sName, const std::string& sPath,
-              const std::string& sIcon, const std::string& sWorkingDirectory, short WinStyle) {
-  Released<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link.p)))) {
-    return false;
-  }
-  // The icon location reads "file,index".
-  const std::size_t comma = sIcon.rfind(',');
-  const std::string iconFile = comma == std::string::npos ? sIcon : sIcon.substr(0, comma);
-  const int iconIndex = comma == std::string::npos ? 0 : std::atoi(sIcon.c_str() + comma + 1);
-  if (FAILED(link.p->SetShowCmd(WinStyle)) || FAILED(link.p->SetHotkey(0)) ||
-      FAILED(link.p->SetPath(Wide(sPath).c_str())) ||
-      FAILED(link.p->SetIconLocation(Wide(iconFile).c_str(), iconIndex)) ||
-      FAILED(link.p->SetDescription(Wide(sName).c_str())) ||
-      FAILED(link.p->SetWorkingDirectory(Wide(sWorkingDirectory).c_str()))) {
-    return false;
-  }
-  Released<IPersistFile> file;
-  if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return false;
-  // An existing shortcut of the same name is written over.
-  return SUCCEEDED(file.p->Save(Wide(folder + "\\" + sName + ".lnk").c_str(), TRUE));
 }
 
 }  // namespace install

@@ -4,13 +4,13 @@
 #include "forms/win32/form.h"
 #include "install/app.h"
 #include "install/silentrun.h"
-#include "tools/makepack/arguments.h"
+#include "cmdline/arguments.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // First of all: DLLs are loaded from System32 only, never from the pack directory beside the exe.
   forms::InitProgram("Ordalis");
   // Started with arguments, the installer installs without a window.
-  const std::vector<std::string> arguments = makepack::Utf8Arguments(0, nullptr);
+  const std::vector<std::string> arguments = cmdline::Utf8Arguments(0, nullptr);
   if (!arguments.empty()) return install::RunSilent(forms::ProgramFolder(), arguments);
   install::App app(forms::ProgramFolder());
   if (!app.Start()) return 1;

@@ -3,10 +3,12 @@
 
 #include <utility>
 
+#include "cmdline/arguments.h"
 #include "install/engine.h"
 #include "install/finish.h"
 #include "install/folderwalk.h"
 #include "install/startup.h"
+#include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace install {
@@ -34,15 +36,8 @@ namespace {
 // so a file the wizard would refuse as too long is refused as such here too.
 constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
 
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// The engine's page without a window: status lines and messages go to the log, the bars and the
-// timer's interval to nowhere (the engine runs unpaced, ticked as fast as it goes).
+// The engine's page without a window: status lines, messages and the registrations started go to the
+// log, the bars and the timer's interval to nowhere (the engine runs unpaced, ticked as fast as it goes).
 class SilentView : public EngineView {
  public:
   SilentView(SilentPlatform& platform, std::string target) : platform_(platform), target_(std::move(target)) {}
@@ -52,29 +47,19 @@ class SilentView : public EngineView {
   void SetPro1(float) override {}
   void SetPro2(float) override {}
   void SetInterval(int) override {}
-  void ShowError(const std::string& text) override {
+  void ShowError(ErrorBox error, const std::string& text) override {
     platform_.Log(text);
-    // The box's number stands behind "№" ("Внимание! Ошибка №05! ...").
-    const std::string mark = "№";
-    const std::size_t at = text.find(mark);
-    if (at == std::string::npos || at + mark.size() + 2 > text.size()) return;
-    const std::string digits = text.substr(at + mark.size(), 2);
-    if (digits == "05") errors_ |= kSilentNotCopied;
-    if (digits == "06") errors_ |= kSilentNotUnpacked;
-    if (digits == "07") errors_ |= kSilentUnsafeName;
-    if (digits == "08") errors_ |= kSilentNotANumber;
+    switch (error) {
+      case ErrorBox::NotCopied: errors_ |= kSilentNotCopied; break;
+      case ErrorBox::NotUnpacked: errors_ |= kSilentNotUnpacked; break;
+      case ErrorBox::UnsafeName: errors_ |= kSilentUnsafeName; break;
+      case ErrorBox::NotANumber: errors_ |= kSilentNotANumber; break;
+    }
   }
+  void ShowStarting(const std::string& commandLine) override { platform_.Log("Запуск: " + commandLine); }
   void ShowFinished() override {}
   void Beep() override {}
   std::string TargetFolder() override { return target_; }
-  std::string ToText(const std::string& ansi) override { return platform_.ToText(ansi); }
-  std::string SystemFolder() override { return platform_.SystemFolder(); }
-  std::optional<std::string> Environment(const std::string& name) override { return platform_.Environment(name); }
-  void StartProcess(const std::string& program, const std::string& commandLine) override {
-    platform_.Log("Запуск: " + platform_.ToText(commandLine));
-    platform_.StartProcess(program, commandLine);
-  }
-  double Random() override { return platform_.Random(); }
 
   int errors() const { return errors_; }
 
@@ -95,34 +80,24 @@ class SilentView : public EngineView {
   int errors_ = 0;
 };
 
-// The finish page's shortcuts, as its "Готово" makes them with both boxes checked: the desktop's first,
-// then the program group's in the Start menu; none where the page offers none. False when one that is
-// offered could not be made.
+// The finish page's shortcuts, as its "Готово" makes them with both boxes checked; none where the page
+// offers none. False when one that is offered could not be made.
 bool Shortcuts(const packformat::PackDescription& description, const std::string& target,
-               const std::string& packFolder, fsys::FileSystem& files, SilentPlatform& platform) {
-  const std::string programs = platform.ProgramsFolder();
+               const std::string& packFolder, fsys::FileSystem& files, EngineSystem& system, LinkWriter& links,
+               SilentPlatform& platform) {
+  const std::string programs = links.ProgramsFolder();
   const FinishNames names = MakeFinishNames(description, programs, target, packFolder);
   const OfferedShortcuts offered = Offered(files, programs, names.group);
-  const std::string& product = description.ProductName;
-  bool made = true;
-  const auto link = [&](const std::string& folder) {
-    const bool saved = !folder.empty() && platform.SaveLink(folder, product, names.linkTarget, names.linkIcon, target);
-    platform.Log((saved ? "Ярлык создан: " : "Ярлык НЕ создан: ") + platform.ToText(folder + "\\" + product + ".lnk"));
-    made = made && saved;
-  };
   if (!offered.desktop && !offered.startMenu) {
-    platform.Log("Папка программы в меню \"Пуск\" уже есть (" + platform.ToText(names.group) + "): ярлыки не создаются.");
+    platform.Log("Папка программы в меню \"Пуск\" уже есть (" + system.ToText(names.group) + "): ярлыки не создаются.");
     return true;
   }
-  if (offered.desktop) link(platform.DesktopFolder());
-  if (offered.startMenu) {
-    // Either folder may exist already.
-    (void)files.MakeFolder(programs + "\\" + description.CompanyName);
-    (void)files.MakeFolder(names.group);
-    link(names.group);
-  } else {
-    platform.Log("Папка программ меню \"Пуск\" не найдена: ярлык в меню не создаётся.");
-  }
+  bool made = true;
+  MakeShortcuts(description, names, programs, target, offered, files, links, [&](const std::string& file, bool saved) {
+    platform.Log((saved ? "Ярлык создан: " : "Ярлык НЕ создан: ") + system.ToText(file));
+    made = made && saved;
+  });
+  if (!offered.startMenu) platform.Log("Папка программ меню \"Пуск\" не найдена: ярлык в меню не создаётся.");
   return made;
 }
 
@@ -136,34 +111,32 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
       error = why;
       return std::nullopt;
     };
-    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) {
-      return wrong("неизвестный параметр «" + argument + "»");
-    }
-    const std::size_t equals = argument.find('=');
-    const std::string name = Upper(argument.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
-    const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
-    const bool hasValue = equals != std::string::npos;
-    if ((name == "S" || name == "SILENT" || name == "SHORTCUTS" || name == "?" || name == "H" || name == "HELP") &&
-        hasValue) {
+    const std::optional<cmdline::Option> option = cmdline::ParseOption(argument);
+    if (!option) return wrong("неизвестный параметр «" + argument + "»");
+    const std::string& name = option->name;
+    const std::string& value = option->value;
+    const bool help = cmdline::IsHelp(*option);
+    if ((name == "s" || name == "silent" || name == "shortcuts" || help) && option->hasValue) {
       return wrong("параметр «" + argument + "» пишется без значения");
     }
-    if (name == "S" || name == "SILENT") continue;
-    if (name == "?" || name == "H" || name == "HELP") {
+    if (name == "s" || name == "silent") continue;
+    if (help) {
       options.help = true;
-    } else if (name == "SHORTCUTS") {
+    } else if (name == "shortcuts") {
       options.shortcuts = true;
-    } else if (name == "LOG") {
+    } else if (name == "log") {
       if (value.empty()) return wrong("параметру /LOG нужен файл: /LOG=<файл>");
       if (options.logFile) return wrong("параметр /LOG задан второй раз");
       options.logFile = value;
-    } else if (name == "DIR" || name == "D") {
+    } else if (name == "dir" || name == "d") {
       if (options.targetFolder) return wrong("папка установки задана второй раз");
       std::string folder = value;
       // /D= takes the rest of the line, as installers have it: a folder with blanks needs no quotes.
-      if (name == "D") {
+      if (name == "d") {
         for (++i; i < arguments.size(); ++i) folder += " " + arguments[i];
       }
-      if (folder.empty()) return wrong("параметру /" + name + " нужна папка: /" + name + "=<папка>");
+      const std::string shown = name == "d" ? "D" : "DIR";
+      if (folder.empty()) return wrong("параметру /" + shown + " нужна папка: /" + shown + "=<папка>");
       options.targetFolder = folder;
     } else {
       return wrong("неизвестный параметр «" + argument + "»");
@@ -173,18 +146,18 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
 }
 
 int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
-                  RegistryWriters& registry, SilentPlatform& platform) {
-  platform.Log("Тихая установка из пакета " + platform.ToText(packFolder));
+                  RegistryWriters& registry, EngineSystem& system, LinkWriter& links, SilentPlatform& platform) {
+  platform.Log("Тихая установка из пакета " + system.ToText(packFolder));
   FileBoxes boxes(files, packFolder, kMaxDescriptionBytes);
   packformat::PackDescription description;
   if (const std::optional<StartupFailure> failure = LoadDescription(boxes, description)) {
-    platform.Log(FailureMessage(*failure, platform.ToText(DescriptionPath(packFolder, failure->file)),
-                                platform.ToText(failure->name)));
+    platform.Log(FailureMessage(*failure, system.ToText(DescriptionPath(packFolder, failure->file)),
+                                system.ToText(failure->name)));
     platform.Log("Установка не начата (код 1).");
     return kSilentNotStarted;
   }
-  platform.Log("Программа " + platform.ToText(description.ProductName) + " компании " +
-               platform.ToText(description.CompanyName));
+  platform.Log("Программа " + system.ToText(description.ProductName) + " компании " +
+               system.ToText(description.CompanyName));
 
   std::string target = ProposedFolder(description);
   if (options.targetFolder) {
@@ -197,14 +170,14 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
     target = *ansi;
     while (target.size() > 3 && target.back() == '\\') target.pop_back();
   }
-  platform.Log("Папка установки: " + platform.ToText(target));
+  platform.Log("Папка установки: " + system.ToText(target));
   if (TargetExists(files, target)) {
     // The wizard asks whether to go on into an existing folder; the silent installation goes on.
     platform.Log("Возможно, данная папка уже существует! Продолжить? - OK");
   } else {
     (void)Fatality(files, target, platform.CurrentFolder());
     if (!files.IsFolder(target)) {
-      platform.Log("Папку установки " + platform.ToText(target) +
+      platform.Log("Папку установки " + system.ToText(target) +
                    " не удалось создать. Установка не начата (код 1).");
       return kSilentNotStarted;
     }
@@ -212,14 +185,16 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
 
   SilentView view(platform, target);
   // Unpaced: each packed file goes straight from the pack to its final name, one file per tick.
-  InstallEngine engine(description, packFolder, files, registry, view, Pacing::kNone);
+  InstallEngine engine(description, packFolder, files, registry, view, system, Pacing::kNone);
   // The engine always reaches its end: one tick per file and a few more. The bound only guards against
   // a fault that would otherwise hang an unattended installation.
   const long bound = packformat::kTableSize + 16;
   for (long tick = 0; engine.mode() != kFinished && tick < bound; ++tick) engine.Tick();
 
   int errors = view.errors();
-  if (options.shortcuts && !Shortcuts(description, target, packFolder, files, platform)) errors |= kSilentNoShortcut;
+  if (options.shortcuts && !Shortcuts(description, target, packFolder, files, system, links, platform)) {
+    errors |= kSilentNoShortcut;
+  }
   const int status = errors == 0 ? kSilentDone : kSilentWithErrors | errors;
   platform.Log(errors == 0 ? "Всё установлено (код 0)."
                            : "Установка завершена с ошибками (код " + std::to_string(status) + ").");

@@ -1,7 +1,8 @@
 // The silent installation: install.exe started with arguments installs the pack without showing a
 // window, with the wizard's own loading, folder walk, engine, registry writers and name checks, and
 // writes every message the wizard would show into a log. Portable: the platform comes in through
-// SilentPlatform, the file system and the registry through their seams.
+// SilentPlatform, the engine's system services, the link writer, the file system and the registry
+// through their seams.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "fsys/filesystem.h"
+#include "install/engine.h"
+#include "install/finish.h"
 #include "install/regvalue.h"
 
 namespace install {
@@ -21,6 +24,8 @@ namespace install {
 //   /SHORTCUTS             make the finish page's two shortcuts (desktop and Start menu)
 //   /LOG=<file>            write the log to this file (default: no log)
 //   /? /H /HELP            the help text
+// Options may begin with "/", "-" or "--", as every command line of the kit reads them, and their names
+// are matched in any letter case.
 struct SilentOptions {
   std::optional<std::string> targetFolder;  // UTF-8, as given
   bool shortcuts = false;
@@ -45,35 +50,23 @@ constexpr int kSilentUnsafeName = 4;     //   a file or library name refused (me
 constexpr int kSilentNotANumber = 8;     //   a registry value that is no number (message 08)
 constexpr int kSilentNoShortcut = 32;    //   a shortcut asked for that could not be made
 
-// What the silent installation needs of the platform besides the file system and the registry.
+// What the silent installation needs of the platform besides the engine's system services, the link
+// writer, the file system and the registry.
 class SilentPlatform {
  public:
   virtual ~SilentPlatform() = default;
   // One line of the log, UTF-8.
   virtual void Log(const std::string& line) = 0;
-  // Texts between the pack's code page (ANSI) and UTF-8; nothing when a text has no ANSI form.
-  virtual std::string ToText(const std::string& ansi) = 0;
+  // A UTF-8 text in the pack's code page (ANSI); nothing when it has no ANSI form.
   virtual std::optional<std::string> ToAnsi(const std::string& utf8) = 0;
   // The process's current folder (ANSI): where the folder walk starts, as the browser's list does.
   virtual std::string CurrentFolder() = 0;
-  // What the engine needs (see EngineView).
-  virtual std::string SystemFolder() = 0;
-  virtual std::optional<std::string> Environment(const std::string& name) = 0;
-  virtual void StartProcess(const std::string& program, const std::string& commandLine) = 0;
-  virtual double Random() = 0;
-  // What the finish page needs for its shortcuts: the Start menu's Programs folder and the desktop
-  // folder (ANSI, empty when not found), and one shortcut file folder + "\" + name + ".lnk" (false
-  // when it could not be written).
-  virtual std::string ProgramsFolder() = 0;
-  virtual std::string DesktopFolder() = 0;
-  virtual bool SaveLink(const std::string& folder, const std::string& name, const std::string& target,
-                        const std::string& icon, const std::string& workingFolder) = 0;
 };
 
 // Installs the pack in `packFolder` (ANSI, no trailing "\") as the wizard would with its licence
 // accepted, the target folder confirmed and, with `shortcuts`, both shortcut boxes of the finish page
 // checked (where the page offers them); returns the exit status.
 int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
-                  RegistryWriters& registry, SilentPlatform& platform);
+                  RegistryWriters& registry, EngineSystem& system, LinkWriter& links, SilentPlatform& platform);
 
 }  // namespace install

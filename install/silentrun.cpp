@@ -3,12 +3,12 @@
 
 #include <windows.h>
 #include <objbase.h>
-#include <shlobj.h>
 
+#include "cmdline/arguments.h"
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
-#include "install/last.h"
 #include "install/registry.h"
+#include "install/shell.h"
 #include "install/silent.h"
 #include "install/system.h"
 
@@ -78,25 +78,11 @@ class Platform : public SilentPlatform {
  public:
   explicit Platform(LogFile& log) : log_(log) {}
   void Log(const std::string& line) override { log_.Line(line); }
-  std::string ToText(const std::string& ansi) override { return forms::AnsiToUtf8(ansi); }
   std::optional<std::string> ToAnsi(const std::string& utf8) override { return text::Utf8ToAnsiExact(utf8); }
   std::string CurrentFolder() override {
     char folder[MAX_PATH] = {};
     const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
     return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
-  }
-  std::string SystemFolder() override { return install::SystemFolder(); }
-  std::optional<std::string> Environment(const std::string& name) override { return EnvironmentValue(name); }
-  void StartProcess(const std::string& program, const std::string& commandLine) override {
-    StartMinimized(program, commandLine);
-  }
-  // The draw only paces the page's timer, which the silent installation does not have.
-  double Random() override { return 0.5; }
-  std::string ProgramsFolder() override { return GetSpecialFolder(nullptr, CSIDL_PROGRAMS); }
-  std::string DesktopFolder() override { return GetSpecialFolder(nullptr, CSIDL_DESKTOPDIRECTORY); }
-  bool SaveLink(const std::string& folder, const std::string& name, const std::string& target, const std::string& icon,
-                const std::string& workingFolder) override {
-    return install::SaveLink(folder, name, target, icon, workingFolder, SW_SHOWNORMAL);
   }
 
  private:
@@ -106,10 +92,8 @@ class Platform : public SilentPlatform {
 // The log file named on the line, also when another argument is wrong, so a wrong line is logged too.
 std::optional<std::string> LogArgument(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
-    if (argument.size() > 5 && (argument[0] == '/' || argument[0] == '-') &&
-        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, argument.c_str() + 1, 4, "LOG=", 4) == CSTR_EQUAL) {
-      return argument.substr(5);
-    }
+    const std::optional<cmdline::Option> option = cmdline::ParseOption(argument);
+    if (option && option->name == "log" && !option->value.empty()) return option->value;
   }
   return std::nullopt;
 }
@@ -140,9 +124,12 @@ int RunSilent(const std::string& packFolder, const std::vector<std::string>& arg
   // The shell's link objects are COM objects of this thread's apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Platform platform(log);
+  // The installation page's services; unpaced, the engine never draws an interval.
+  Win32EngineSystem system;
+  ShellLinks links;
   fsys::Win32FileSystem files;
   Registry registry;
-  const int status = SilentInstall(*options, packFolder, files, registry, platform);
+  const int status = SilentInstall(*options, packFolder, files, registry, system, links, platform);
   if (SUCCEEDED(com)) CoUninitialize();
   return status;
 }

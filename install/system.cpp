@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <ctime>
 #include <vector>
+
+#include "text/win32/encoding.h"
 
 namespace install {
 
@@ -42,6 +45,25 @@ void StartProgram(const std::string& program, const std::string& commandLine, in
 
 void StartMinimized(const std::string& program, const std::string& commandLine) {
   StartProgram(program, commandLine, SW_SHOWMINIMIZED);
+}
+
+void Win32EngineSystem::SeedFromClock() {
+  random_.seed(static_cast<std::minstd_rand::result_type>(std::time(nullptr)) ^ GetTickCount());
+}
+
+std::string Win32EngineSystem::ToText(const std::string& ansi) { return text::AnsiToUtf8(ansi); }
+
+std::string Win32EngineSystem::SystemFolder() { return install::SystemFolder(); }
+
+std::optional<std::string> Win32EngineSystem::Environment(const std::string& name) { return EnvironmentValue(name); }
+
+void Win32EngineSystem::StartProcess(const std::string& program, const std::string& commandLine) {
+  StartMinimized(program, commandLine);
+}
+
+double Win32EngineSystem::Random() {
+  return static_cast<double>(random_() - std::minstd_rand::min()) /
+         (static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min()) + 1.0);
 }
 
 }  // namespace install

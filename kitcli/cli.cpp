@@ -6,8 +6,10 @@
 #include <cctype>
 #include <tuple>
 
+#include "cmdline/arguments.h"
 #include "kitcli/project.h"
 #include "kitcli/verify.h"
+#include "packformat/cp1251.h"
 
 namespace kitcli {
 
@@ -38,38 +40,10 @@ namespace {
 
 constexpr std::size_t kMaxProjectBytes = 1 << 20;
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
+// "/?", "/H" or "/HELP", with any prefix and letter case, and no value.
 bool IsHelp(const std::string& argument) {
-  const std::string a = Lower(argument);
-  return a == "/?" || a == "-?" || a == "/h" || a == "-h" || a == "/help" || a == "-help" || a == "--help";
-}
-
-// A command-line option: "/NAME=value", also written "-NAME=value" or "--NAME=value".
-struct Option {
-  std::string name;   // lower case, without its prefix
-  std::string value;  // empty when there is no "="
-  bool hasValue = false;
-};
-
-std::optional<Option> AsOption(const std::string& argument) {
-  std::size_t skip = 0;
-  if (argument.compare(0, 2, "--") == 0) skip = 2;
-  else if (!argument.empty() && (argument[0] == '/' || argument[0] == '-')) skip = 1;
-  if (skip == 0) return std::nullopt;
-  Option option;
-  const std::size_t equals = argument.find('=');
-  option.name = Lower(argument.substr(skip, equals == std::string::npos ? std::string::npos : equals - skip));
-  if (equals != std::string::npos) {
-    option.value = argument.substr(equals + 1);
-    option.hasValue = true;
-  }
-  return option;
+  const std::optional<cmdline::Option> option = cmdline::ParseOption(argument);
+  return option && !option->hasValue && cmdline::IsHelp(*option);
 }
 
 bool Absolute(const std::string& path) {
@@ -180,7 +154,7 @@ bool Command::ReadLine(const std::vector<std::string>& arguments, BuildLine& lin
       out_ += kUsage;
       return Stop(kExitDone);
     }
-    const std::optional<Option> option = AsOption(argument);
+    const std::optional<cmdline::Option> option = cmdline::ParseOption(argument);
     const bool known = option && (option->name == "company" || option->name == "program" || option->name == "file" ||
                                   option->name == "lib" || option->name == "reg" || option->name == "installer" ||
                                   option->name == "o");
@@ -376,7 +350,7 @@ int Run(const std::vector<std::string>& arguments, Host& host, std::string& out,
     return kExitDone;
   }
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-  const std::string verb = Lower(arguments[0]);
+  const std::string verb = packformat::FoldCase(arguments[0]);
   if (verb == "build") return command.Build(rest);
   if (verb == "verify") return command.Verify(rest);
   err += "kitwright-cli: неизвестная команда «" + arguments[0] + "» (есть build и verify)\n\n" + kUsage;

@@ -3,12 +3,12 @@
 
 #include "kitcli/cli.h"
 #include "kitcli/system.h"
-#include "tools/makepack/arguments.h"
+#include "cmdline/arguments.h"
 
 int main(int argc, char** argv) {
   const std::unique_ptr<kitcli::Host> host = kitcli::SystemHost();
   std::string out, err;
-  const int status = kitcli::Run(makepack::Utf8Arguments(argc, argv), *host, out, err);
+  const int status = kitcli::Run(cmdline::Utf8Arguments(argc, argv), *host, out, err);
   kitcli::WriteErr(err);
   kitcli::WriteOut(out);
   return status;

@@ -1,6 +1,8 @@
 // The author's project file of kitwright-cli. Portable.
 #include "kitcli/project.h"
 
+#include "packformat/cp1251.h"
+
 namespace kitcli {
 
 namespace {
@@ -12,13 +14,6 @@ std::string Trimmed(const std::string& text) {
   if (first == std::string::npos) return "";
   const std::size_t last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 }  // namespace
@@ -44,7 +39,7 @@ std::optional<Project> ParseProject(const std::string& text, std::string& error)
       continue;
     }
     if (line.front() == '[' && line.back() == ']') {
-      const std::string name = Lower(Trimmed(line.substr(1, line.size() - 2)));
+      const std::string name = packformat::FoldCase(Trimmed(line.substr(1, line.size() - 2)));
       if (name == "pack") section = Section::Pack;
       else if (name == "files") section = Section::Files;
       else if (name == "libraries") section = Section::Libraries;
@@ -57,7 +52,7 @@ std::optional<Project> ParseProject(const std::string& text, std::string& error)
         case Section::Pack: {
           const std::size_t equals = line.find('=');
           if (equals == std::string::npos) return fail("ожидается Company=<имя> или Program=<имя>");
-          const std::string key = Lower(Trimmed(line.substr(0, equals)));
+          const std::string key = packformat::FoldCase(Trimmed(line.substr(0, equals)));
           std::optional<std::string>* target = key == "company" ? &project.company
                                                : key == "program" ? &project.program
                                                                   : nullptr;

@@ -45,18 +45,6 @@ std::string Shown(const std::string& ansi) {
 
 std::string Number(long long n) { return std::to_string(n); }
 
-// Letter case folded as Windows matches file names: ASCII and the Cyrillic letters of code page 1251.
-std::string Folded(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b - 'A' + 'a');
-    else if (b >= 0xC0 && b <= 0xDF) c = static_cast<char>(b + 0x20);
-    else if (b == 0xA8) c = static_cast<char>(0xB8);
-  }
-  return folded;
-}
-
 // A limit as a finding names it.
 std::string Size(std::size_t bytes) {
   if (bytes != 0 && bytes % (1 << 20) == 0) return Number(static_cast<long long>(bytes >> 20)) + " МиБ";
@@ -168,7 +156,7 @@ class Check {
                               "): не простое имя файла, установщик его не установит");
         continue;
       }
-      const auto [it, first] = firstOfBase.emplace(Folded(entry.baseName), i);
+      const auto [it, first] = firstOfBase.emplace(packformat::FoldCase(entry.baseName), i);
       if (!first) {
         Add("deploy.ini", "записи " + Number(it->second) + " и " + Number(i) + " (" +
                               Shown(packformat::JoinName(d.files[it->second])) + ", " +
@@ -247,7 +235,7 @@ class Check {
     std::map<std::string, int> installed;
     const int last = d.totalfilz + packformat::kFirstFileRecord - 1;
     for (int i = packformat::kFirstFileRecord; i <= last && i < packformat::kTableSize; ++i) {
-      if (!d.files[i].baseName.empty()) installed.emplace(Folded(packformat::JoinName(d.files[i])), i);
+      if (!d.files[i].baseName.empty()) installed.emplace(packformat::FoldCase(packformat::JoinName(d.files[i])), i);
     }
     for (int i = 1; i <= d.totallibz; ++i) {
       const std::string& name = d.libraries[i].fileName;
@@ -256,7 +244,7 @@ class Check {
         Add("libraries.ini", at + " пуста: установщик до последней библиотеки не доходит");
       } else if (!install::IsPlainFileName(name)) {
         Add("libraries.ini", at + " (" + Shown(name) + "): не простое имя файла, установщик её не зарегистрирует");
-      } else if (installed.count(Folded(name)) == 0) {
+      } else if (installed.count(packformat::FoldCase(name)) == 0) {
         Add("libraries.ini", at + " (" + Shown(name) +
                                  "): такого файла нет среди файлов пакета, регистрация не удастся");
       }

@@ -9,24 +9,12 @@
 #include <utility>
 
 #include "codec/huffman.h"
+#include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace kitwright {
 
 namespace {
-
-// Letter case folded as the Windows file system compares names in code page 1251: ASCII, the Russian
-// letters and Ё.
-std::string Folded(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') c = static_cast<char>(u - 'A' + 'a');
-    if (u >= 0xC0 && u <= 0xDF) c = static_cast<char>(u + 0x20);
-    if (u == 0xA8) c = static_cast<char>(0xB8);
-  }
-  return folded;
-}
 
 // One file of the pack, as both passes take it.
 struct PackFile {
@@ -99,12 +87,12 @@ bool Builder::Check() {
   std::vector<std::string> recordPaths;
   for (const std::string& path : input_.files) {
     if (path.empty()) continue;
-    if (!paths.emplace(Folded(path), path).second) continue;  // the same file again adds nothing
+    if (!paths.emplace(packformat::FoldCase(path), path).second) continue;  // the same file again adds nothing
     const std::string name = packformat::FileNameOf(path);
     if (packformat::HoldsTerminator(name)) return Stop(StopReason::Terminator, {name});
     const packformat::FileEntry entry = packformat::SplitName(name);
     if (entry.baseName.empty()) continue;  // ".profile": left out of the pack
-    const auto [other, fresh] = baseNames.emplace(Folded(entry.baseName), path);
+    const auto [other, fresh] = baseNames.emplace(packformat::FoldCase(entry.baseName), path);
     if (!fresh) return Stop(StopReason::SameBaseName, {other->second, path});
     packed_.push_back({path, entry, name});
     recordPaths.push_back(path);
@@ -173,7 +161,7 @@ bool Builder::FirstPass() {
   for (const PackFile& file : packed_) {
     // The installer reads the licence and the read-me unpacked from the top of the pack, under these
     // two names; any letter case of the author's file counts.
-    const std::string folded = Folded(file.copyName);
+    const std::string folded = packformat::FoldCase(file.copyName);
     if (folded == "read.me") TopCopy(file.path, "Read.Me", Stage::ReadMeCopied, Stage::ReadMeNotCopied);
     if (folded == "licence.txt") {
       TopCopy(file.path, "licence.txt", Stage::LicenceCopied, Stage::LicenceNotCopied);
@@ -207,7 +195,7 @@ bool Builder::SecondPass() {
     // its packed file is written; a copy that cannot be deleted leaves a stray file in data that the
     // installer never reads.
     const std::string target = Data(file.entry.baseName + ".dat");
-    const bool copyIsTarget = Folded(file.entry.extension) == "dat";
+    const bool copyIsTarget = packformat::FoldCase(file.entry.extension) == "dat";
     if (copyIsTarget) (void)fs_.Remove(Data(file.copyName));
     if (!fs_.WriteNew(target, bytes)) return Stop(StopReason::CannotWrite, {target});
     if (!copyIsTarget) (void)fs_.Remove(Data(file.copyName));

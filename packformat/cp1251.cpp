@@ -113,4 +113,14 @@ std::optional<std::string> Cp1251ToUtf8(const std::string& cp1251) {
   return result;
 }
 
+std::string FoldCase(std::string text) {
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b - 'A' + 'a');
+    else if (b >= 0xC0 && b <= 0xDF) c = static_cast<char>(b + 0x20);  // А..Я to а..я
+    else if (b == 0xA8) c = static_cast<char>(0xB8);                    // Ё to ё
+  }
+  return text;
+}
+
 }  // namespace packformat

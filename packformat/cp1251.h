@@ -1,6 +1,6 @@
 // UTF-8 to code page 1251 and back, for the tools and tests that write description files on Linux and
 // for the native file system, whose paths arrive in code page 1251 (the Win32 programs convert through
-// the system's ANSI code page instead). Portable.
+// the system's ANSI code page instead); and the letter case of that code page. Portable.
 #pragma once
 
 #include <optional>
@@ -15,5 +15,11 @@ std::optional<std::string> Utf8ToCp1251(const std::string& utf8);
 
 // The text in UTF-8, or nothing when it holds the one byte that code page 1251 leaves unassigned (98).
 std::optional<std::string> Cp1251ToUtf8(const std::string& cp1251);
+
+// The text with its capitals made small as Windows matches file names in code page 1251: the Latin
+// A to Z, the Russian А to Я and Ё; every other byte as it is. Names, options and keywords that are
+// matched in any letter case are compared folded. A UTF-8 text folds to bytes that are no longer its
+// own, but only its ASCII letters change where it is compared with ASCII words.
+std::string FoldCase(std::string text);
 
 }  // namespace packformat

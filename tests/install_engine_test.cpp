@@ -39,8 +39,9 @@ fsys::Bytes Encoded(const std::string& text) {
   return bytes;
 }
 
-// The page as the engine sees it: it records what it is told, in order, and answers from its fields.
-class RecordingView : public install::EngineView {
+// The page and the system as the engine sees them: it records what it is told, in order, and answers
+// from its fields.
+class RecordingView : public install::EngineView, public install::EngineSystem {
  public:
   std::string target = kTarget;
   std::optional<std::string> system32;
@@ -62,7 +63,15 @@ class RecordingView : public install::EngineView {
   void SetPro1(float value) override { pro1 = value; }
   void SetPro2(float value) override { pro2 = value; pro2Values.push_back(value); }
   void SetInterval(int ms) override { interval = ms; intervals.push_back(ms); }
-  void ShowError(const std::string& text) override { errors.push_back(text); log.push_back("error " + text); }
+  // The box passed beside its text is the one the text shows.
+  void ShowError(ErrorBox error, const std::string& text) override {
+    const int number = static_cast<int>(error);
+    EXPECT_NE(text.find("№" + std::string(number < 10 ? "0" : "") + std::to_string(number) + "!"), std::string::npos)
+        << text;
+    errors.push_back(text);
+    log.push_back("error " + text);
+  }
+  void ShowStarting(const std::string& commandLine) override { log.push_back("starting " + commandLine); }
   void ShowFinished() override { ++finished; log.push_back("finished"); }
   void Beep() override { ++beeps; log.push_back("beep"); }
   std::string TargetFolder() override { return target; }
@@ -121,7 +130,7 @@ class Scene {
   void AddLibrary(const std::string& name) { description.libraries[++description.totallibz] = {name}; }
 
   InstallEngine& engine() {
-    if (!engine_) engine_.emplace(description, kPack, fs, registry, view, pacing_);
+    if (!engine_) engine_.emplace(description, kPack, fs, registry, view, view, pacing_);
     return *engine_;
   }
   void Ticks(int n) {

@@ -45,7 +45,7 @@ class RecordingRegistry : public install::RegistryWriters {
   }
 };
 
-class RecordingPlatform : public install::SilentPlatform {
+class RecordingPlatform : public install::SilentPlatform, public install::EngineSystem, public install::LinkWriter {
  public:
   std::vector<std::string> log;
   std::vector<std::string> started;
@@ -60,13 +60,14 @@ class RecordingPlatform : public install::SilentPlatform {
   std::string programs = "C:\\Users\\u\\Programs";
   std::string desktop = "C:\\Users\\u\\Desktop";
   bool linksFail = false;
-  std::vector<std::string> links;  // folder | name | target | icon | working folder
+  std::vector<std::string> links;  // folder | name | target | icon | working folder | show command
   std::string ProgramsFolder() override { return programs; }
   std::string DesktopFolder() override { return desktop; }
   bool SaveLink(const std::string& folder, const std::string& name, const std::string& target, const std::string& icon,
-                const std::string& workingFolder) override {
+                const std::string& workingFolder, short show) override {
     if (linksFail) return false;
-    links.push_back(folder + " | " + name + " | " + target + " | " + icon + " | " + workingFolder);
+    links.push_back(folder + " | " + name + " | " + target + " | " + icon + " | " + workingFolder + " | " +
+                    std::to_string(show));
     return true;
   }
 
@@ -98,11 +99,11 @@ std::string TextOf(const MemoryFs& files, const std::string& path) {
 }
 
 int InstallWith(const std::vector<std::string>& arguments, MemoryFs& files, install::RegistryWriters& registry,
-                install::SilentPlatform& platform) {
+                RecordingPlatform& platform) {
   std::string error;
   const auto options = install::ParseSilentArguments(arguments, error);
   EXPECT_TRUE(options.has_value()) << error;
-  return install::SilentInstall(*options, kPack, files, registry, platform);
+  return install::SilentInstall(*options, kPack, files, registry, platform, platform, platform);
 }
 
 class Silent : public testing::Test {
@@ -226,7 +227,8 @@ TEST_F(Silent, MakesTheFinishPagesShortcutsWhereThePageOffersThem) {
   files.AddFolder("C:\\Users\\u\\Programs");
   files.AddFolder("C:\\Users\\u\\Desktop");
   EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentDone);
-  const std::string link = " | Writer | " + kProposal + "\\writer.exe | " + kProposal + "\\writer.exe,0 | " + kProposal;
+  const std::string link =
+      " | Writer | " + kProposal + "\\writer.exe | " + kProposal + "\\writer.exe,0 | " + kProposal + " | 1";
   EXPECT_EQ(platform.links, (std::vector<std::string>{"C:\\Users\\u\\Desktop" + link,
                                                       "C:\\Users\\u\\Programs\\Acme\\Writer" + link}));
   EXPECT_TRUE(files.HasFolder("C:\\Users\\u\\Programs\\Acme\\Writer"));
@@ -413,7 +415,8 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
 // The command line: the conventions of the common installers, and a named error for anything else.
 TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
   std::string error;
-  auto options = install::ParseSilentArguments({"/s", "-SHORTCUTS", "/Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
+  auto options =
+      install::ParseSilentArguments({"/s", "-SHORTCUTS", "--Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_TRUE(options->shortcuts);
   EXPECT_EQ(options->logFile, "C:\\install log.txt");
@@ -426,6 +429,8 @@ TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
       {{"setup.ini"}, "неизвестный параметр «setup.ini»"},
       {{"/LOG"}, "параметру /LOG нужен файл: /LOG=<файл>"},
       {{"/DIR="}, "параметру /DIR нужна папка: /DIR=<папка>"},
+      {{"-d="}, "параметру /D нужна папка: /D=<папка>"},
+      {{"/"}, "неизвестный параметр «/»"},
       {{"/DIR=C:\\a", "/D=C:\\b"}, "папка установки задана второй раз"},
       {{"/S=1"}, "параметр «/S=1» пишется без значения"},
   };

@@ -471,4 +471,20 @@ TEST(Cp1251ToUtf8, RoundTripsEveryAssignedByteAndRefusesTheUnassignedOne) {
   EXPECT_FALSE(packformat::Cp1251ToUtf8("a\x98").has_value());
 }
 
+// Letter case as Windows matches names in code page 1251: every byte of the code page, so that no
+// capital is left out and nothing else moves (the Ukrainian capitals among the rest, and the small
+// letters, stay as they are).
+TEST(FoldCase, MakesTheLatinAndRussianCapitalsSmallAndLeavesEveryOtherByte) {
+  for (int b = 0; b < 256; ++b) {
+    int small = b;
+    if (b >= 'A' && b <= 'Z') small = b + ('a' - 'A');
+    if (b >= 0xC0 && b <= 0xDF) small = b + 0x20;
+    if (b == 0xA8) small = 0xB8;
+    EXPECT_EQ(packformat::FoldCase(std::string(1, static_cast<char>(b))), std::string(1, static_cast<char>(small)))
+        << "byte " << b;
+  }
+  EXPECT_EQ(packformat::FoldCase(*packformat::Utf8ToCp1251(u8"ОТЧЁТ Report.DAT ЇІ")),
+            *packformat::Utf8ToCp1251(u8"отчёт report.dat ЇІ"));
+}
+
 }  // namespace

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/makepack/arguments.h"
+#include "cmdline/arguments.h"
 #include "tools/makepack/makepack.h"
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto request = makepack::ParseArguments(makepack::Utf8Arguments(argc, argv), error);
+  const auto request = makepack::ParseArguments(cmdline::Utf8Arguments(argc, argv), error);
   if (!request) {
     std::fprintf(stderr, "makepack: %s\n%s", error.c_str(), makepack::kUsage);
     return 2;

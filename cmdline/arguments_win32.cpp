@@ -1,10 +1,10 @@
-// The command line of makepack on Windows: the wide command line, converted to UTF-8. Win32.
-#include "tools/makepack/arguments.h"
+// The command line on Windows: the wide command line, converted to UTF-8. Win32.
+#include "cmdline/arguments.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
-namespace makepack {
+namespace cmdline {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::vector<std::string> Utf8Arguments(int, char**) {
   return arguments;
 }
 
-}  // namespace makepack
+}  // namespace cmdline
