@@ -27,22 +27,32 @@ OfferedShortcuts Offered(fsys::FileSystem& files, const std::string& programs, c
   return {true, true};
 }
 
+LinkMade CreateLink(LinkWriter& links, const FinishNames& names, std::int32_t dest, const std::string& sName,
+                    const std::string& sPath, const std::string& HotKey, const std::string& sIcon,
+                    const std::string& sWorkingDirectory, const std::string& sSubFolder, short WinStyle) {
+  (void)HotKey;  // the shortcut has no hot key, whatever is passed
+  std::string folder = dest == kDesktop ? links.DesktopFolder() : names.group;
+  if (!folder.empty() && !sSubFolder.empty()) folder += "\\" + sSubFolder;
+  const bool saved = !folder.empty() && links.SaveLink(folder, sName, sPath, sIcon, sWorkingDirectory, WinStyle);
+  return {folder + "\\" + sName + ".lnk", saved};
+}
+
 void MakeShortcuts(const packformat::PackDescription& description, const FinishNames& names,
                    const std::string& programs, const std::string& target, OfferedShortcuts chosen,
                    fsys::FileSystem& files, LinkWriter& links,
                    const std::function<void(const std::string& file, bool saved)>& made) {
   const std::string& product = description.ProductName;
-  const auto link = [&](const std::string& folder) {
-    const bool saved =
-        !folder.empty() && links.SaveLink(folder, product, names.linkTarget, names.linkIcon, target, kShowNormal);
-    made(folder + "\\" + product + ".lnk", saved);
+  const auto link = [&](std::int32_t dest) {
+    const LinkMade link = CreateLink(links, names, dest, product, names.linkTarget, "", names.linkIcon, target, "",
+                                     kShowNormal);
+    made(link.file, link.saved);
   };
-  if (chosen.desktop) link(links.DesktopFolder());
+  if (chosen.desktop) link(kDesktop);
   if (chosen.startMenu && !programs.empty()) {
     // Either folder may exist already.
     (void)files.MakeFolder(programs + "\\" + description.CompanyName);
     (void)files.MakeFolder(names.group);
-    link(names.group);
+    link(kProgramGroup);
   }
 }
 

@@ -3,6 +3,7 @@
 // shortcuts over a link-writer seam; and StripNull. Portable.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -53,6 +54,19 @@ class LinkWriter {
 
 // The show command of the shortcuts: a normal window (SW_SHOWNORMAL).
 constexpr short kShowNormal = 1;
+// Where a shortcut goes.
+constexpr std::int32_t kDesktop = 0;       // the desktop folder
+constexpr std::int32_t kProgramGroup = 1;  // the program group folder, names.group
+// One shortcut file: dest + (sSubFolder, when not empty) + "\" + sName + ".lnk", through `links`; the
+// hot key plays no part (the shortcut has none). `file` is the shortcut's file, its folder empty when the
+// desktop was not found; `saved` whether it was written.
+struct LinkMade {
+  std::string file;
+  bool saved;
+};
+LinkMade CreateLink(LinkWriter& links, const FinishNames& names, std::int32_t dest, const std::string& sName,
+                    const std::string& sPath, const std::string& HotKey, const std::string& sIcon,
+                    const std::string& sWorkingDirectory, const std::string& sSubFolder, short WinStyle);
 
 // The shortcuts of the finish page's "Готово", for the page and the silent installation alike: the
 // desktop's first, then the program group's in the Start menu, its company folder and the group made
