@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "forms/win32/form.h"
-#include "install/app.h"
+#include "install/pages/app.h"
 #include "tools/makepack/makepack.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "codec/huffman.h"
-#include "install/engine.h"
+#include "install/copy_engine.h"
 #include "install/filenames.h"
 #include "memoryfs.h"
 

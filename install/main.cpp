@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "forms/win32/form.h"
-#include "install/app.h"
-#include "install/silentrun.h"
+#include "install/pages/app.h"
+#include "install/win32/silentrun.h"
 #include "cmdline/arguments.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "cmdline/arguments.h"
-#include "install/engine.h"
-#include "install/finish.h"
-#include "install/folderwalk.h"
-#include "install/startup.h"
+#include "install/copy_engine.h"
+#include "install/last_finish.h"
+#include "install/inst_folderwalk.h"
+#include "install/mainfrm_startup.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 

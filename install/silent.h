@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fsys/filesystem.h"
-#include "install/engine.h"
-#include "install/finish.h"
+#include "install/copy_engine.h"
+#include "install/last_finish.h"
 #include "install/regvalue.h"
 
 namespace install {

@@ -8,7 +8,7 @@
 #include "codec/huffman.h"
 #include "install/filenames.h"
 #include "install/regvalue.h"
-#include "install/startup.h"
+#include "install/mainfrm_startup.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 #include "packformat/posofchar.h"

@@ -1,6 +1,6 @@
 // Tests of the target folder's proposal, existence test and walk, on an in-memory file system.
 // Portable: run natively and under Wine.
-#include "install/folderwalk.h"
+#include "install/inst_folderwalk.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "forms/win32/form.h"
-#include "install/app.h"
+#include "install/pages/app.h"
 #include "install/messages.h"
-#include "install/registry.h"
+#include "install/win32/registry.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"

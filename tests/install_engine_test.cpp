@@ -1,7 +1,7 @@
 // Tests of the installation engine, tick by tick, on an in-memory file system with a recording page;
 // of the name check, the registry values and the number reading it uses. Portable: run natively and
 // under Wine.
-#include "install/engine.h"
+#include "install/copy_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "forms/win32/form.h"
-#include "install/app.h"
+#include "install/pages/app.h"
 #include "tempdir.h"
 #include "uidriver.h"
 #include "waits.h"

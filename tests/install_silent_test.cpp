@@ -13,7 +13,7 @@
 
 #include "codec/huffman.h"
 #include "install/messages.h"
-#include "install/startup.h"
+#include "install/mainfrm_startup.h"
 #include "memoryfs.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"

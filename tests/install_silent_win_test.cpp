@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "forms/win32/form.h"
-#include "install/app.h"
+#include "install/pages/app.h"
 #include "install/messages.h"
 #include "install/silent.h"
 #include "tempdir.h"

@@ -1,7 +1,7 @@
 // Tests of the installer's start-up: the order of the description loading, where it stops and what
 // it reports. Portable: run natively and under Wine.
-#include "install/startup.h"
-#include "install/finish.h"
+#include "install/mainfrm_startup.h"
+#include "install/last_finish.h"
 
 #include <gtest/gtest.h>
 

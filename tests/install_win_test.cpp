@@ -15,7 +15,7 @@
 #include <string>
 
 #include "forms/win32/form.h"
-#include "install/app.h"
+#include "install/pages/app.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"

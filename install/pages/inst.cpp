@@ -1,9 +1,9 @@
 // The target folder page `inst`. Win32.
-#include "install/inst.h"
+#include "install/pages/inst.h"
 
-#include "install/app.h"
-#include "install/folderwalk.h"
-#include "install/frame.h"
+#include "install/pages/app.h"
+#include "install/inst_folderwalk.h"
+#include "install/pages/frame.h"
 
 namespace install {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "install/engine.h"
+#include "install/copy_engine.h"
 
 namespace install {
 

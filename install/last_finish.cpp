@@ -1,5 +1,5 @@
 // The finish page's names. Portable.
-#include "install/finish.h"
+#include "install/last_finish.h"
 
 namespace install {
 

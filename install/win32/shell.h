@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "install/finish.h"
+#include "install/last_finish.h"
 
 namespace install {
 

@@ -1,5 +1,5 @@
 // The installer's window form and its common page frame. Portable (control tables only).
-#include "install/frame.h"
+#include "install/pages/frame.h"
 
 #include "install/resource.h"
 

@@ -1,8 +1,8 @@
 // The welcome page `mainfrm`. Win32.
-#include "install/mainfrm.h"
+#include "install/pages/mainfrm.h"
 
-#include "install/app.h"
-#include "install/frame.h"
+#include "install/pages/app.h"
+#include "install/pages/frame.h"
 
 namespace install {
 

@@ -7,9 +7,9 @@
 
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
-#include "install/engine.h"
-#include "install/registry.h"
-#include "install/system.h"
+#include "install/copy_engine.h"
+#include "install/win32/registry.h"
+#include "install/win32/system.h"
 
 namespace install {
 

@@ -1,11 +1,11 @@
 // The folder browser `FrmOptionDir`. Win32.
-#include "install/frmoptiondir.h"
+#include "install/pages/frmoptiondir.h"
 
 #include <cctype>
 #include <iterator>
 
-#include "install/app.h"
-#include "install/frame.h"
+#include "install/pages/app.h"
+#include "install/pages/frame.h"
 #include "install/resource.h"
 
 namespace install {

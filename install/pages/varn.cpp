@@ -1,10 +1,10 @@
 // The confirmation `Varn`. Win32.
-#include "install/varn.h"
+#include "install/pages/varn.h"
 
 #include <iterator>
 
-#include "install/app.h"
-#include "install/frame.h"
+#include "install/pages/app.h"
+#include "install/pages/frame.h"
 
 namespace install {
 

@@ -1,5 +1,5 @@
 // The shell's side of the shortcuts. Win32.
-#include "install/shell.h"
+#include "install/win32/shell.h"
 
 #include <objbase.h>
 #include <shlobj.h>

@@ -6,13 +6,13 @@
 
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
-#include "install/cont.h"
-#include "install/copy.h"
-#include "install/frmoptiondir.h"
-#include "install/inst.h"
-#include "install/last.h"
-#include "install/mainfrm.h"
-#include "install/varn.h"
+#include "install/pages/cont.h"
+#include "install/pages/copy.h"
+#include "install/pages/frmoptiondir.h"
+#include "install/pages/inst.h"
+#include "install/pages/last.h"
+#include "install/pages/mainfrm.h"
+#include "install/pages/varn.h"
 
 namespace install {
 

@@ -1,5 +1,5 @@
 // The module `Registry`. Win32.
-#include "install/registry.h"
+#include "install/win32/registry.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
 // The finish page `last`. Win32.
-#include "install/last.h"
+#include "install/pages/last.h"
 
-#include "install/app.h"
-#include "install/finish.h"
-#include "install/frame.h"
-#include "install/system.h"
+#include "install/pages/app.h"
+#include "install/last_finish.h"
+#include "install/pages/frame.h"
+#include "install/win32/system.h"
 
 namespace install {
 

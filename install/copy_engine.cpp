@@ -1,5 +1,5 @@
 // The installation engine of the page `copy`. Portable.
-#include "install/engine.h"
+#include "install/copy_engine.h"
 
 #include <cmath>
 #include <exception>

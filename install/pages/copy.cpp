@@ -1,10 +1,10 @@
 // The installation page `copy`. Win32.
-#include "install/copy.h"
+#include "install/pages/copy.h"
 
 #include <vector>
 
-#include "install/app.h"
-#include "install/frame.h"
+#include "install/pages/app.h"
+#include "install/pages/frame.h"
 
 namespace install {
 

@@ -1,8 +1,8 @@
 // The licence page `cont`. Win32.
-#include "install/cont.h"
+#include "install/pages/cont.h"
 
-#include "install/app.h"
-#include "install/frame.h"
+#include "install/pages/app.h"
+#include "install/pages/frame.h"
 
 namespace install {
 

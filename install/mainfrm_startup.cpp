@@ -1,5 +1,5 @@
 // Start-up of the installer: the description loading order and the start-up texts. Portable.
-#include "install/startup.h"
+#include "install/mainfrm_startup.h"
 
 #include <utility>
 

@@ -6,8 +6,8 @@
 
 #include "forms/win32/form.h"
 #include "fsys/filesystem.h"
-#include "install/finish.h"
-#include "install/shell.h"
+#include "install/last_finish.h"
+#include "install/win32/shell.h"
 
 namespace install {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "forms/win32/form.h"
-#include "install/startup.h"
+#include "install/mainfrm_startup.h"
 #include "packformat/description.h"
 
 namespace install {

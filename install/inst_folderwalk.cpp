@@ -1,5 +1,5 @@
 // The target folder's proposal, existence test and walk. Portable.
-#include "install/folderwalk.h"
+#include "install/inst_folderwalk.h"
 
 #include "packformat/posofchar.h"
 

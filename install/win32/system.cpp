@@ -1,5 +1,5 @@
 // What the installation engine needs of the system. Win32.
-#include "install/system.h"
+#include "install/win32/system.h"
 
 #include <windows.h>
 

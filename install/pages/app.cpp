@@ -1,5 +1,5 @@
 // The installer as a whole. Win32.
-#include "install/app.h"
+#include "install/pages/app.h"
 
 #include <utility>
 

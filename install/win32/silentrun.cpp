@@ -1,5 +1,5 @@
 // The silent installation of install.exe. Win32.
-#include "install/silentrun.h"
+#include "install/win32/silentrun.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -7,10 +7,10 @@
 #include "cmdline/arguments.h"
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
-#include "install/registry.h"
-#include "install/shell.h"
+#include "install/win32/registry.h"
+#include "install/win32/shell.h"
 #include "install/silent.h"
-#include "install/system.h"
+#include "install/win32/system.h"
 
 namespace install {
 
