@@ -114,8 +114,8 @@ void Control::SetFocus() { ::SetFocus(hwnd_); }
 void Label::SetText(const std::string& text) {
   const std::wstring wide = Widen(text);
   Slot* slot = SlotOfWindow(hwnd_);
-  if (slot != nullptr && slot->textKnown ? slot->knownText == wide : WindowText(hwnd_) == wide) return;
   const std::wstring before = slot != nullptr && slot->textKnown ? slot->knownText : WindowText(hwnd_);
+  if (before == wide) return;
   SetWindowTextW(hwnd_, wide.c_str());
   if (slot == nullptr) return;
   slot->knownText = wide;

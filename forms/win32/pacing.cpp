@@ -52,6 +52,8 @@ Pacer& pacer() {
 
 // The system timer's resolution, from winmm loaded out of the system folder on first use.
 void RaisePeriod(bool raise) {
+  Pacer& state = pacer();
+  if (raise == state.periodRaised) return;
   using PeriodCall = UINT(WINAPI*)(UINT);
   static PeriodCall begin = nullptr;
   static PeriodCall end = nullptr;
@@ -63,8 +65,7 @@ void RaisePeriod(bool raise) {
       end = reinterpret_cast<PeriodCall>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeEndPeriod")));
     }
   }
-  Pacer& state = pacer();
-  if (raise == state.periodRaised || begin == nullptr || end == nullptr) return;
+  if (begin == nullptr || end == nullptr) return;
   state.periodRaised = raise;
   (void)(raise ? begin(1) : end(1));
 }

@@ -19,7 +19,6 @@ namespace {
 // Loads a DLL of the system by name from System32 only. With LOAD_LIBRARY_SEARCH_SYSTEM32 the loader
 // still honours the manifest's side-by-side common controls 6, which a full path would bypass.
 HMODULE LoadSystemDll(const wchar_t* name, bool searchFlagsWork) {
-  if (name == nullptr) return nullptr;
   if (searchFlagsWork) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   wchar_t path[MAX_PATH];
   const UINT length = GetSystemDirectoryW(path, MAX_PATH);
