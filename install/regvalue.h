@@ -46,4 +46,25 @@ class RegistryWriters {
                               std::int32_t data) = 0;
 };
 
+// The registry as the installation record and the uninstaller need it besides the three writers: what a
+// value holds before it is written, which keys exist, and taking values and keys off again. Unlike the
+// writers these report: each returns whether it did what it says. Texts are ANSI code page bytes;
+// `hive` as for the writers, and 0 makes every call fail.
+class RegistryEditor : public RegistryWriters {
+ public:
+  // The value as stored, or nothing when the key or the value does not exist (or cannot be read).
+  virtual std::optional<RegistryValue> ReadValue(std::int32_t hive, const std::string& keyPath,
+                                                 const std::string& valueName) = 0;
+  virtual bool KeyExists(std::int32_t hive, const std::string& keyPath) = 0;
+  // Stores the value, creating the key and its missing levels.
+  virtual bool SetValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                        const RegistryValue& value) = 0;
+  // True when the value is gone afterwards, also when there was none.
+  virtual bool DeleteValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName) = 0;
+  // Deletes the key when it holds no value and no subkey; false when it is still there.
+  virtual bool DeleteEmptyKey(std::int32_t hive, const std::string& keyPath) = 0;
+  // Deletes the key with all it holds (the list entry of installed programs, which is wholly ours).
+  virtual bool DeleteKeyTree(std::int32_t hive, const std::string& keyPath) = 0;
+};
+
 }  // namespace install

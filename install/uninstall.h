@@ -1,0 +1,97 @@
+// The uninstaller: takes off what the installation record says an installation put on the machine, in
+// a fixed order, one step at a time so a window can show its progress; the silent uninstall runs the
+// same steps. Portable: the file system, the registry, the shell's folders, the running of regsvr32 and
+// what is shown come in through seams.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fsys/filesystem.h"
+#include "install/last_finish.h"
+#include "install/record.h"
+#include "install/regvalue.h"
+
+namespace install {
+
+// What the uninstaller shows: the window draws it, the silent uninstall logs it. Texts are UTF-8.
+class UninstallView {
+ public:
+  virtual ~UninstallView() = default;
+  virtual void SetProgress(float percent) = 0;  // 0 to 100
+  virtual void SetStatus(const std::string& text) = 0;
+  // One line of the report: something taken off, or something kept and why.
+  virtual void Removed(const std::string& line) = 0;
+  virtual void Kept(const std::string& line) = 0;
+};
+
+// What the uninstaller needs of the system besides the file system, the registry and the shell's folders.
+class UninstallSystem {
+ public:
+  virtual ~UninstallSystem() = default;
+  // An ANSI path or name as the report shows it (UTF-8).
+  virtual std::string ToText(const std::string& ansi) = 0;
+  // The system folder ("C:\windows\system32"), no trailing "\".
+  virtual std::string SystemFolder() = 0;
+  // Starts `program` (a full path) with `commandLine`, its window minimized, and waits for it to end for
+  // at most `limitMs`; its exit code, or nothing when it did not start or did not end within the limit.
+  virtual std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
+                                                  int limitMs) = 0;
+};
+
+// How long one library's unregistration may take: far more than regsvr32 ever needs on a slow, busy
+// machine, so only a hung one runs into it.
+constexpr int kUnregisterLimitMs = 60000;
+
+// Exit statuses of the silent uninstall, and the bits of what was kept.
+constexpr int kUninstallDone = 0;         // everything taken off
+constexpr int kUninstallNotStarted = 1;   // no record, or a damaged one: nothing taken off
+constexpr int kUninstallWithKept = 16;    // finished, but some things stayed:
+constexpr int kUninstallFileKept = 1;     //   a file the user changed, or one that could not be deleted
+constexpr int kUninstallValueKept = 2;    //   a registry value not restored or not deleted
+constexpr int kUninstallLibraryKept = 4;  //   a registration that could not be undone
+constexpr int kUninstallFolderKept = 8;   //   a folder (or a key) that is not empty
+
+// The record file of an uninstaller: "uninstall.exe" reads "uninstall.ini" beside it.
+std::string RecordFileOf(const std::string& uninstallerPath);
+
+// Takes off, in this order: the libraries' registrations (regsvr32 /u /s by the system folder's full
+// path, each waited for within kUnregisterLimitMs); the shortcuts and then the Start menu folders it
+// made, when empty; the registry values (the earlier value restored where there was one), then the keys
+// it created, when empty; the files it created, each only while it holds what was installed; the
+// ".bak" files of new versions it left, likewise; the record; the folders it created, when empty; and the
+// list entry. The uninstaller's own file is not deleted here (a running program cannot delete itself).
+//
+// Nothing outside what the record names is touched, whatever the record holds: a file name must be a
+// plain file name (as the pack's names are checked), a shortcut or Start menu folder must lie below the
+// desktop or the Start menu's Programs folder as `links` reports them now, a created folder must be the
+// target folder or one of its parents (never a drive root), and registry entries must lie below one of
+// the five root keys with a key path of non-empty levels. An entry that fails its check is kept and
+// reported, and sets the bit of its kind.
+class Uninstaller {
+ public:
+  // Everything passed in must outlive the uninstaller. `recordPath` is the record's file (ANSI).
+  Uninstaller(const InstallRecord& record, std::string recordPath, fsys::FileSystem& files,
+              RegistryEditor& registry, LinkWriter& links, UninstallSystem& system, UninstallView& view);
+
+  // One step: one library, one shortcut, one value, one file, one folder. False once all is done.
+  bool Step();
+  // The kept bits so far (kUninstallFileKept ...); 0 when everything was taken off.
+  int kept() const { return kept_; }
+
+ private:
+  const InstallRecord& record_;
+  const std::string recordPath_;
+  fsys::FileSystem& files_;
+  RegistryEditor& registry_;
+  LinkWriter& links_;
+  UninstallSystem& system_;
+  UninstallView& view_;
+  int stage_ = 0;
+  std::size_t index_ = 0;
+  int kept_ = 0;
+};
+
+}  // namespace install
