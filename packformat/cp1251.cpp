@@ -123,4 +123,32 @@ std::string FoldCase(std::string text) {
   return text;
 }
 
+bool IsUtf8(const std::string& text) {
+  std::size_t i = 0;
+  std::uint32_t codePoint = 0;
+  while (i < text.size()) {
+    if (!NextCodePoint(text, i, codePoint)) return false;
+  }
+  return true;
+}
+
+TextKind KindOfText(const std::string& bytes) {
+  if (bytes.compare(0, 5, "{\\rtf") == 0) return TextKind::kRtf;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return TextKind::kUtf8;
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0) return TextKind::kUtf16Le;
+  if (bytes.compare(0, 2, "\xFE\xFF") == 0) return TextKind::kUtf16Be;
+  bool beyondAscii = false;
+  for (const char c : bytes) beyondAscii = beyondAscii || static_cast<std::uint8_t>(c) >= 0x80;
+  return beyondAscii && IsUtf8(bytes) ? TextKind::kUtf8 : TextKind::kCp1251;
+}
+
+std::size_t ByteOrderMarkLength(const std::string& bytes, TextKind kind) {
+  switch (kind) {
+    case TextKind::kUtf8: return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    case TextKind::kUtf16Le:
+    case TextKind::kUtf16Be: return 2;
+    default: return 0;
+  }
+}
+
 }  // namespace packformat

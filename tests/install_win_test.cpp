@@ -640,8 +640,9 @@ TEST_F(TargetFolder, BrowserRefusesADriveWithoutItsMedium) {
   EXPECT_EQ(message, L"Данный диск недоступен");
 }
 
-// RTF is shown formatted, plain text as it is (its braces included), Cyrillic of code page 1251
-// correctly; without a licence the placeholder stays.
+// RTF is shown formatted, plain text as it is (its braces included), its Cyrillic correctly in code
+// page 1251, UTF-8 with or without its mark and UTF-16 with its mark; without a licence the placeholder
+// stays.
 struct LicenceCase {
   const char* name;
   const char* fixture;  // nullptr: the pack has no licence.txt
@@ -653,6 +654,11 @@ struct LicenceCase {
 const LicenceCase kLicenceCases[] = {
     {"RtfIsShownFormatted", "licence.rtf", L"Лицензионное соглашение", true, L"Arial", 200},
     {"PlainTextInCodePage1251", "licence-cp1251.txt", L"Лицензионное соглашение {\\b без разметки}", false,
+     nullptr, 0},
+    {"PlainTextInUtf8", "licence-utf8.txt", L"Лицензионное соглашение {\\b без разметки}", false, nullptr, 0},
+    {"PlainTextInUtf8WithItsMark", "licence-utf8-bom.txt", L"Лицензионное соглашение {\\b без разметки}", false,
+     nullptr, 0},
+    {"PlainTextInUtf16WithItsMark", "licence-utf16.txt", L"Лицензионное соглашение {\\b без разметки}", false,
      nullptr, 0},
     {"MissingLicenceKeepsThePlaceholder", nullptr, L"Здесь находится текст Лицензионного Соглашения!", false,
      L"MS Sans Serif", 170},

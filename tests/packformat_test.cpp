@@ -487,4 +487,31 @@ TEST(FoldCase, MakesTheLatinAndRussianCapitalsSmallAndLeavesEveryOtherByte) {
             *packformat::Utf8ToCp1251(u8"отчёт report.dat ЇІ"));
 }
 
+// An author's text file is taken as UTF-8 only when it could be nothing else: Cyrillic of code page
+// 1251 never passes as UTF-8, so it stays 1251; a mark decides before anything else.
+TEST(KindOfText, TellsRtfUtf8Utf16AndCodePage1251Apart) {
+  using packformat::TextKind;
+  const std::string cp1251 = *packformat::Utf8ToCp1251(u8"Лицензия на программу");
+  const struct {
+    std::string bytes;
+    TextKind kind;
+    std::size_t mark;
+  } cases[] = {
+      {"{\\rtf1\\ansi\\ansicpg1251 x}", TextKind::kRtf, 0},
+      {u8"Лицензия на программу", TextKind::kUtf8, 0},
+      {"\xEF\xBB\xBF" + std::string(u8"Лицензия"), TextKind::kUtf8, 3},
+      {"\xEF\xBB\xBFplain", TextKind::kUtf8, 3},
+      {"\xFF\xFE" "L\0", TextKind::kUtf16Le, 2},
+      {"\xFE\xFF" "\0L", TextKind::kUtf16Be, 2},
+      {cp1251, TextKind::kCp1251, 0},
+      {"plain ASCII", TextKind::kCp1251, 0},
+      {u8"Лицензия" + std::string("\xC0"), TextKind::kCp1251, 0},  // UTF-8 cut off in a character
+      {"", TextKind::kCp1251, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(packformat::KindOfText(c.bytes), c.kind) << c.bytes;
+    EXPECT_EQ(packformat::ByteOrderMarkLength(c.bytes, c.kind), c.mark) << c.bytes;
+  }
+}
+
 }  // namespace

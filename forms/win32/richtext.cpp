@@ -1,5 +1,5 @@
 // The rich-text box: whole files streamed into a RichEdit control, RTF formatted and plain text as
-// text. Win32.
+// text in the encoding it is written in (UTF-8, UTF-16 with its mark, or code page 1251). Win32.
 #include <windows.h>
 #include <richedit.h>
 
@@ -8,6 +8,7 @@
 
 #include "forms/win32/form.h"
 #include "forms/win32/internal.h"
+#include "packformat/cp1251.h"
 
 namespace forms {
 
@@ -36,19 +37,37 @@ bool StreamIn(HWND hwnd, const void* data, std::size_t size, WPARAM format) {
   return stream.dwError == 0;
 }
 
-// Plain text in the ANSI code page. RichEdit ignores SF_USECODEPAGE and would decode the bytes as it
-// likes; they are turned into UTF-16 here and streamed as Unicode.
-void StreamPlain(HWND hwnd, const std::string& ansi) {
-  const std::wstring wide = text::AnsiToWide(ansi);
+// Plain text as UTF-16. RichEdit ignores SF_USECODEPAGE and would decode bytes with the system's code
+// page, so every plain text is turned into UTF-16 here and streamed as Unicode.
+void StreamWide(HWND hwnd, const std::wstring& wide) {
   StreamIn(hwnd, wide.data(), wide.size() * sizeof(wchar_t), SF_TEXT | SF_UNICODE);
 }
 
-bool IsRtf(const std::string& bytes) { return bytes.compare(0, 5, "{\\rtf") == 0; }
+// A plain text file in the encoding it is written in (packformat::KindOfText), its byte order mark left out.
+std::wstring PlainText(const std::string& bytes, packformat::TextKind kind) {
+  const std::string body = bytes.substr(packformat::ByteOrderMarkLength(bytes, kind));
+  switch (kind) {
+    case packformat::TextKind::kUtf8: return Widen(body);
+    case packformat::TextKind::kUtf16Le:
+    case packformat::TextKind::kUtf16Be: {
+      std::wstring wide;
+      wide.reserve(body.size() / 2);
+      const bool little = kind == packformat::TextKind::kUtf16Le;
+      for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(body[i]);
+        const auto second = static_cast<unsigned char>(body[i + 1]);
+        wide += static_cast<wchar_t>(little ? first | second << 8 : first << 8 | second);
+      }
+      return wide;
+    }
+    default: return text::AnsiToWide(body);
+  }
+}
 
 }  // namespace
 
 bool RichText::LoadFile(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const HANDLE file = CreateFileW(text::AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   std::string bytes;
@@ -64,7 +83,10 @@ bool RichText::LoadFile(const std::string& path) {
   if (!ok) return false;
 
   // A file that claims to be RTF and is not is shown as the text it holds.
-  if (!IsRtf(bytes) || !StreamIn(hwnd_, bytes.data(), bytes.size(), SF_RTF)) StreamPlain(hwnd_, bytes);
+  const packformat::TextKind kind = packformat::KindOfText(bytes);
+  if (kind != packformat::TextKind::kRtf || !StreamIn(hwnd_, bytes.data(), bytes.size(), SF_RTF)) {
+    StreamWide(hwnd_, PlainText(bytes, kind == packformat::TextKind::kRtf ? packformat::TextKind::kCp1251 : kind));
+  }
   fileText_ = std::move(bytes);
   return true;
 }

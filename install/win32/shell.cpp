@@ -13,7 +13,7 @@ namespace install {
 
 namespace {
 
-std::wstring Wide(const std::string& ansi) { return text::Widen(text::AnsiToUtf8(ansi)); }
+std::wstring Wide(const std::string& ansi) { return text::AnsiToWide(ansi); }
 
 // Releases a COM interface at the end of its scope.
 template <typename T>
@@ -30,8 +30,10 @@ std::string GetSpecialFolder(HWND owner, int folder) {
   LPITEMIDLIST list = nullptr;
   std::string path;
   if (SHGetSpecialFolderLocation(owner, folder, &list) == S_OK) {
-    std::string buffer(MAX_PATH, '\0');
-    if (SHGetPathFromIDListA(list, buffer.data())) path = StripNull(buffer);
+    // A folder the packs' code page cannot name (a user name beyond it) counts as not found: no
+    // shortcut is made there rather than one in another folder.
+    wchar_t buffer[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(list, buffer)) path = text::WideToAnsiExact(buffer).value_or(std::string());
   }
   CoTaskMemFree(list);
   return path;

@@ -10,34 +10,39 @@
 
 namespace install {
 
+// Paths of the system reach the engine in the packs' code page; one that code page cannot hold is never
+// turned into another path.
 std::string SystemFolder() {
-  char folder[MAX_PATH] = {};
-  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string("C:\\Windows\\System32");
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  const std::optional<std::string> ansi =
+      length > 0 && length < MAX_PATH ? text::WideToAnsiExact(std::wstring(folder, length)) : std::nullopt;
+  return ansi ? *ansi : std::string("C:\\Windows\\System32");
 }
 
 std::optional<std::string> EnvironmentValue(const std::string& name) {
-  const DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+  const std::wstring wideName = text::AnsiToWide(name);
+  const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
   if (size == 0) return std::nullopt;
-  std::vector<char> value(size);
-  const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), size);
+  std::vector<wchar_t> value(size);
+  const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
   if (length == 0 || length >= size) return std::string();
-  return std::string(value.data(), length);
+  // A value the code page cannot hold names no folder the engine could use: as if it were empty.
+  return text::WideToAnsiExact(std::wstring(value.data(), length)).value_or(std::string());
 }
 
 // The program is named as the application, so the system runs exactly that file and never searches for
 // it (a search would look in the installer's own folder, the pack, first). The handles are closed at
 // once: the installer neither waits for the process nor looks at its outcome.
 void StartProgram(const std::string& program, const std::string& commandLine, int showCommand) {
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = static_cast<WORD>(showCommand);
   PROCESS_INFORMATION process = {};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
+  std::wstring line = text::AnsiToWide(commandLine);
+  if (CreateProcessW(text::AnsiToWide(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &process)) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }

@@ -32,10 +32,16 @@ std::string FromWide(const std::wstring& wide, UINT codePage) {
 
 std::wstring Widen(const std::string& utf8) { return ToWide(utf8, CP_UTF8); }
 std::string Narrow(const std::wstring& wide) { return FromWide(wide, CP_UTF8); }
-std::wstring AnsiToWide(const std::string& ansi) { return ToWide(ansi, CP_ACP); }
-std::string WideToAnsi(const std::wstring& wide) { return FromWide(wide, CP_ACP); }
+std::wstring AnsiToWide(const std::string& ansi) { return ToWide(ansi, kPackCodePage); }
+std::string WideToAnsi(const std::wstring& wide) { return FromWide(wide, kPackCodePage); }
 std::string AnsiToUtf8(const std::string& ansi) { return Narrow(AnsiToWide(ansi)); }
 std::string Utf8ToAnsi(const std::string& utf8) { return WideToAnsi(Widen(utf8)); }
+
+std::optional<std::string> WideToAnsiExact(const std::wstring& wide) {
+  std::string ansi = WideToAnsi(wide);
+  if (AnsiToWide(ansi) != wide) return std::nullopt;
+  return ansi;
+}
 
 // A character the code page lacks comes back as another one ("?"): the text does not survive the
 // round trip.
