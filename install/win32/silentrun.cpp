@@ -80,9 +80,10 @@ class Platform : public SilentPlatform {
   void Log(const std::string& line) override { log_.Line(line); }
   std::optional<std::string> ToAnsi(const std::string& utf8) override { return text::Utf8ToAnsiExact(utf8); }
   std::string CurrentFolder() override {
-    char folder[MAX_PATH] = {};
-    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH) return std::string();
+    return text::WideToAnsiExact(std::wstring(folder, length)).value_or(std::string());
   }
 
  private:
