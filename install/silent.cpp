@@ -164,7 +164,7 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
     const std::optional<std::string> ansi = platform.ToAnsi(*options.targetFolder);
     if (!ansi) {
       platform.Log("В имени папки «" + *options.targetFolder +
-                   "» есть знаки, которых нет в кодовой странице системы. Установка не начата (код 1).");
+                   "» есть знаки, которых нет в кодовой странице пакетов (Windows-1251). Установка не начата (код 1).");
       return kSilentNotStarted;
     }
     target = *ansi;

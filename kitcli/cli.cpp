@@ -328,7 +328,7 @@ int Command::Verify(const std::vector<std::string>& arguments) {
   }
   if (!pack) return Usage("не задана папка пакета: kitwright-cli verify <папка пакета>");
   std::string path;
-  if (!host_.ToAnsi(*pack)) return Error("путь «" + *pack + "» не записывается в кодовой странице системы");
+  if (!host_.ToAnsi(*pack)) return Error("путь «" + *pack + "» не записывается в кодовой странице пакетов (Windows-1251)");
   if (!Path(*pack, host_.CurrentFolder(), path)) return status_;
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
   if (!host_.Files().IsFolder(path)) return Error("папки пакета «" + *pack + "» нет");

@@ -27,7 +27,7 @@ clean() {
 }
 
 rm -rf "$root" "$work"
-mkdir -p "$root/Исходники" "$root/Кит" "$root/Пакеты" "$work"
+mkdir -p "$root/Исходники" "$root/Кит" "$root/Пакеты/für Kunden" "$work"
 clean
 printf 'MZ the program' > "$root/Исходники/сапёр.exe"
 printf 'Правила игры\r\n' | iconv -f utf-8 -t cp1251 > "$root/Исходники/правила.txt"
@@ -35,8 +35,12 @@ cp "$install_exe" "$root/Кит/install.exe"
 ru wine "$cli_exe" build /COMPANY=Ландыш /PROGRAM=Сапёр '/FILE=C:\Локаль\Исходники\сапёр.exe' \
   '/FILE=C:\Локаль\Исходники\правила.txt' '/REG=1/HKEY_CURRENT_USER/Software\Ландыш\Сапёр/Путь/Ёлка и ёж' \
   '/INSTALLER=C:\Локаль\Кит' '/O=C:\Локаль\Пакеты' >"$work/build.txt" 2>&1 || { cat "$work/build.txt"; exit 1; }
-pack=$(find "$root/Пакеты" -mindepth 1 -maxdepth 1 -type d -name 'Ландыш_Сапёр_*' | head -n 1)
-[ -n "$pack" ] || { echo "no pack was built"; cat "$work/build.txt"; exit 1; }
+built=$(find "$root/Пакеты" -mindepth 1 -maxdepth 1 -type d -name 'Ландыш_Сапёр_*' | head -n 1)
+[ -n "$built" ] || { echo "no pack was built"; cat "$work/build.txt"; exit 1; }
+# The user keeps it in a folder whose name the packs' code page cannot hold ("ü"): the installer finds
+# its pack by the folder's short name.
+pack="$root/Пакеты/für Kunden/$(basename "$built")"
+mv "$built" "$pack"
 
 status=0
 for locale in ru_RU.UTF-8 C.UTF-8; do

@@ -470,7 +470,7 @@ const UsageCase kUsageCases[] = {
     {"TwoProjectFiles", {"build", "a.kwp", "b.kwp"}, u8"файл проекта задан второй раз: «b.kwp»"},
     {"MissingProjectFile", {"build", "missing.kwp"}, u8"файл проекта «missing.kwp» не найден"},
     {"BadProjectLine", {"build", "bad.kwp"}, u8"bad.kwp, строка 3: неизвестный ключ «Version» (есть Company и Program)"},
-    {"VerifyPathOutsideTheCodePage", {"verify", u8"日本"}, u8"путь «日本» не записывается в кодовой странице системы"},
+    {"VerifyPathOutsideTheCodePage", {"verify", u8"日本"}, u8"путь «日本» не записывается в кодовой странице пакетов (Windows-1251)"},
     {"NoInstallerBesideIt", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/INSTALLER=src"},
      u8"в папке «C:\\work\\src» нет install.exe: укажите папку установщика, /INSTALLER=<папка>"},
     {"NoOutputFolder", {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe", "/O=out"},

@@ -219,7 +219,7 @@ std::string ProgramFolder() {
   }
   const std::size_t slash = path.find_last_of(L'\\');
   if (slash != std::wstring::npos) path.resize(slash);
-  return Utf8ToAnsi(Narrow(path));
+  return text::PathToAnsi(path);
 }
 
 void MsgBox(const Form* owner, const std::string& text, MsgIcon icon) {

@@ -30,10 +30,9 @@ std::string GetSpecialFolder(HWND owner, int folder) {
   LPITEMIDLIST list = nullptr;
   std::string path;
   if (SHGetSpecialFolderLocation(owner, folder, &list) == S_OK) {
-    // A folder the packs' code page cannot name (a user name beyond it) counts as not found: no
-    // shortcut is made there rather than one in another folder.
+    // A folder the packs' code page cannot name (a user name beyond it) is taken by its short form.
     wchar_t buffer[MAX_PATH] = {};
-    if (SHGetPathFromIDListW(list, buffer)) path = text::WideToAnsiExact(buffer).value_or(std::string());
+    if (SHGetPathFromIDListW(list, buffer)) path = text::PathToAnsi(buffer);
   }
   CoTaskMemFree(list);
   return path;

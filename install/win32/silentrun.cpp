@@ -83,7 +83,7 @@ class Platform : public SilentPlatform {
     wchar_t folder[MAX_PATH] = {};
     const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
     if (length == 0 || length >= MAX_PATH) return std::string();
-    return text::WideToAnsiExact(std::wstring(folder, length)).value_or(std::string());
+    return text::PathToAnsi(std::wstring(folder, length));
   }
 
  private:

@@ -10,14 +10,11 @@
 
 namespace install {
 
-// Paths of the system reach the engine in the packs' code page; one that code page cannot hold is never
-// turned into another path.
 std::string SystemFolder() {
   wchar_t folder[MAX_PATH] = {};
   const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  const std::optional<std::string> ansi =
-      length > 0 && length < MAX_PATH ? text::WideToAnsiExact(std::wstring(folder, length)) : std::nullopt;
-  return ansi ? *ansi : std::string("C:\\Windows\\System32");
+  return length > 0 && length < MAX_PATH ? text::PathToAnsi(std::wstring(folder, length))
+                                         : std::string("C:\\Windows\\System32");
 }
 
 std::optional<std::string> EnvironmentValue(const std::string& name) {

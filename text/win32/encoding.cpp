@@ -43,6 +43,20 @@ std::optional<std::string> WideToAnsiExact(const std::wstring& wide) {
   return ansi;
 }
 
+std::string PathToAnsi(const std::wstring& path) {
+  if (std::optional<std::string> exact = WideToAnsiExact(path)) return *exact;
+  const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size > 0) {
+    std::wstring shortPath(size, L'\0');
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath.data(), size);
+    if (length > 0 && length < size) {
+      shortPath.resize(length);
+      if (std::optional<std::string> exact = WideToAnsiExact(shortPath)) return *exact;
+    }
+  }
+  return WideToAnsi(path);
+}
+
 // A character the code page lacks comes back as another one ("?"): the text does not survive the
 // round trip.
 std::optional<std::string> Utf8ToAnsiExact(const std::string& utf8) {

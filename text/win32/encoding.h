@@ -24,6 +24,10 @@ std::string WideToAnsi(const std::wstring& wide);
 // The same, or nothing when the code page cannot hold every character of it (a system path with
 // characters beyond 1251 is never turned into another one).
 std::optional<std::string> WideToAnsiExact(const std::wstring& wide);
+// An existing file's or folder's path as the system gives it, in the packs' code page: as it is when the
+// code page holds it, else its short form (8.3 names are plain ASCII) when the volume keeps one; the
+// text with "?" for what cannot be held otherwise, which names nothing and so fails where it is used.
+std::string PathToAnsi(const std::wstring& path);
 
 std::string AnsiToUtf8(const std::string& ansi);
 std::string Utf8ToAnsi(const std::string& utf8);
