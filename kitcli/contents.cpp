@@ -34,8 +34,8 @@ std::optional<std::string> SeamPath(Host& host, const std::string& utf8) {
   std::optional<std::string> path = host.ToAnsi(utf8);
   if (!path) return std::nullopt;
   std::replace(path->begin(), path->end(), '/', '\\');
-  const bool absolute = (!path->empty() && (*path)[0] == '\\') ||
-                        (path->size() >= 2 && (*path)[1] == ':' && std::isalpha(static_cast<unsigned char>((*path)[0])));
+  const bool drive = path->size() >= 2 && (*path)[1] == ':' && std::isalpha(static_cast<unsigned char>((*path)[0]));
+  const bool absolute = drive || (!path->empty() && (*path)[0] == '\\');
   const std::string here = host.CurrentFolder();
   if (!absolute && !here.empty()) *path = (here.back() == '\\' ? here : here + "\\") + *path;
   while (path->size() > 3 && path->back() == '\\') path->pop_back();

@@ -429,7 +429,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilentFaults, testing::ValuesIn(kFaultCases),
 // Help and version go to standard output, as kitwright-cli's do, and install nothing.
 TEST_F(SilentInstall, HelpAndVersionGoToStandardOutputAndInstallNothing) {
   const std::pair<const wchar_t*, std::string> cases[] = {
-      {L"/?", install::kSilentHelp}, {L"--help", install::kSilentHelp}, {L"--version", "install.exe " KIT_VERSION "\r\n"}};
+      {L"/?", install::kSilentHelp},
+      {L"--help", install::kSilentHelp},
+      {L"--version", "install.exe " KIT_VERSION "\r\n"}};
   for (const auto& [args, expected] : cases) {
     const Outcome outcome = Run(args);
     EXPECT_EQ(outcome.status, 0u) << args;

@@ -28,14 +28,15 @@ done
 # Its zip: one folder of the kit's name holding the same files.
 version=$("$native/kitcli/kitwright-cli" --version | sed -n 's/^kitwright-cli //p')
 [ -n "$version" ] || fail "kitwright-cli --version printed no version"
-(cd "$win" && cpack -G ZIP -B "$work/zip" >"$work/cpack-zip.log" 2>&1) || { cat "$work/cpack-zip.log"; fail "cpack ZIP"; }
+packed() { cat "$work/cpack-$1.log"; fail "cpack -G $1"; }
+(cd "$win" && cpack -G ZIP -B "$work/zip" >"$work/cpack-ZIP.log" 2>&1) || packed ZIP
 zip="$work/zip/ordalis-kit-$version-win32.zip"
 mkdir "$work/unzipped"
 (cd "$work/unzipped" && cmake -E tar xf "$zip")
 diff -r "$work/kit" "$work/unzipped/ordalis-kit-$version-win32"
 
 # The Debian package: kitwright-cli in /usr/bin, install.exe of the Windows build in /usr/share/ordalis.
-(cd "$native" && cpack -G DEB -B "$work/deb" >"$work/cpack-deb.log" 2>&1) || { cat "$work/cpack-deb.log"; fail "cpack DEB"; }
+(cd "$native" && cpack -G DEB -B "$work/deb" >"$work/cpack-DEB.log" 2>&1) || packed DEB
 deb="$work/deb/ordalis-kitwright-cli_${version}_$(dpkg --print-architecture).deb"
 [ "$(dpkg-deb -f "$deb" Package Version)" = "$(printf 'Package: ordalis-kitwright-cli\nVersion: %s' "$version")" ] ||
   fail "$(dpkg-deb -f "$deb" Package Version)"
@@ -76,9 +77,15 @@ status=0
 # The kit folder's kitwright-cli.exe under Wine builds the same pack from the same project, also with
 # no /INSTALLER: install.exe is beside it.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-wpack=$(cd "$src" && wine "$work/kit/kitwright-cli.exe" build samples/sapper/sapper.kwp "/O=$(winpath "$work/packs-win")" \
-  2>"$work/build-win.log" </dev/null) || { cat "$work/build-win.log"; fail "the kit's build failed"; }
+kitcli() { wine "$work/kit/kitwright-cli.exe" "$@" </dev/null; }
+wpack=$(cd "$src" && kitcli build samples/sapper/sapper.kwp "/O=$(winpath "$work/packs-win")" 2>"$work/build-win.log") ||
+  { cat "$work/build-win.log"; fail "the kit's build failed"; }
 wpack=$(printf '%s' "$wpack" | tr -d '\r' | sed 's/^Z://' | tr '\\' /)
 [ -d "$wpack" ] || fail "the kit's build printed $wpack"
 diff -r "$pack" "$wpack"
+# Its extract, on the Windows file system, gives the sample's files too.
+kitcli extract "$(winpath "$wpack")" "$(winpath "$work/extracted-win")" >/dev/null
+for file in bin/sapper.exe doc/licence.txt doc/read.me doc/правила.txt bin/mines.dll; do
+  cmp "$sample/$file" "$work/extracted-win/$(basename "$file")"
+done
 echo "kit package: ok (the kit folder, ordalis-kit-$version-win32.zip, $(basename "$deb"))"

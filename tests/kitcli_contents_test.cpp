@@ -50,7 +50,8 @@ class MemoryHost : public kitcli::Host {
     files.AddFile(kPack + "\\deploy.ini",
                   Records({"Acme", Ansi(u8"Редактор"), "writer/exe", Ansi(u8"справка/chm.txt"), "grid/ocx"}));
     files.AddFile(kPack + "\\registry.ini",
-                  Records({"1/HKEY_CURRENT_USER/Software\\Acme/Path/{app}", "2/HKEY_LOCAL_MACHINE/Software\\X/Count/-5"}));
+                  Records({"1/HKEY_CURRENT_USER/Software\\Acme/Path/{app}",
+                           "2/HKEY_LOCAL_MACHINE/Software\\X/Count/-5"}));
     files.AddFile(kPack + "\\libraries.ini", Records({"grid.ocx"}));
     files.AddFile(kPack + "\\data\\writer.dat", Packed(kWriter));
     files.AddFile(kPack + "\\data\\" + Ansi(u8"справка") + ".dat", Packed(kHelp));
@@ -102,7 +103,8 @@ TEST(List, PrintsTheNamesEveryFileWithItsSizesTheRegistryAndTheLibraries) {
   EXPECT_EQ(outcome.status, kitcli::kExitDone) << outcome.err;
   EXPECT_EQ(outcome.err, "");
   const auto row = [](const std::string& size, const std::string& packed, const std::string& rest) {
-    return std::string(12 - size.size(), ' ') + size + std::string(12 - packed.size(), ' ') + packed + "  " + rest + "\n";
+    const auto column = [](const std::string& text) { return std::string(12 - text.size(), ' ') + text; };
+    return column(size) + column(packed) + "  " + rest + "\n";
   };
   EXPECT_EQ(outcome.out, std::string(u8"Компания: Acme\n") + u8"Программа: Редактор\n" + u8"Файлы: 5\n" +
                              u8"      размер      сжатый  имя (упакованный файл)\n" +
@@ -110,7 +112,8 @@ TEST(List, PrintsTheNamesEveryFileWithItsSizesTheRegistryAndTheLibraries) {
                              row(helpSize, help, u8"справка.chm.txt (data\\справка.dat)") +
                              row("8", "12", "grid.ocx (data\\grid.dat)") +
                              u8"           -         нет  notes.txt (data\\notes.dat)\n" +
-                             u8"           -         нет  ..\\up.exe (data\\..\\up.dat) - установщик не примет это имя\n" +
+                             u8"           -         нет  ..\\up.exe (data\\..\\up.dat)" +
+                             u8" - установщик не примет это имя\n" +
                              u8"Значения реестра: 2\n" +
                              u8"  1 (строка) HKEY_CURRENT_USER\\Software\\Acme  Path = {app}\n" +
                              u8"  2 (DWORD) HKEY_LOCAL_MACHINE\\Software\\X  Count = -5\n" + u8"Библиотеки: 1\n" +
@@ -213,7 +216,9 @@ TEST(Extract, AFileThatFailsLeavesNothingBehindAndTheOthersAreUnpacked) {
        u8"kitwright-cli: data\\writer.dat нет, он не читается или больше 2 ГиБ: «C:\\out\\writer.exe» не распакован"},
       {"write fails midway",
        [](MemoryFs& f) {
-         f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::WriteNew && c.path == "C:\\out\\writer.exe.part"; };
+         f.failWhen = [](const MemoryFs::Call& c) {
+           return c.op == MemoryFs::Op::WriteNew && c.path == "C:\\out\\writer.exe.part";
+         };
        },
        u8"kitwright-cli: «C:\\out\\writer.exe» не удалось записать"},
   };
