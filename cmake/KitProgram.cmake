@@ -11,7 +11,8 @@
 # DLL that is not a KnownDLL (such a DLL could be planted beside the exe; the window layer loads those
 # at run time from System32), and <name>_release (kit_add_release_check).
 # CONSOLE makes a console program instead (kitwright-cli), with the same resources and checks.
-# The target is named <name>, also "install", which CMake otherwise reserves.
+# The target is named <name>, but for the installer's: "install" is CMake's own target of the install
+# rules (package/), so the installer's target is "installer", its file install.exe all the same.
 function(kit_add_program name)
   if(NOT WIN32)
     return()
@@ -116,17 +117,14 @@ END
 ]=])
 
   set(target "${name}")
-  # "install" is the installer's own name; the tree has no install rules, so no CMake "install" target
-  # competes with it.
-  set(CMAKE_WARN_DEPRECATED OFF)
-  cmake_policy(PUSH)
-  cmake_policy(SET CMP0037 OLD)
+  if(name STREQUAL "install")
+    set(target installer)
+  endif()
   set(subsystem WIN32)
   if(arg_CONSOLE)
     set(subsystem "")
   endif()
   add_executable(${target} ${subsystem} ${arg_SOURCES})
-  cmake_policy(POP)
   # The resources as a library of their own: a test that runs the program's windows in its own process
   # links <name>_resources and finds the same icon, pictures and manifest.
   add_library(${name}_resources OBJECT "${gen}/${name}.rc")

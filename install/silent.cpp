@@ -23,7 +23,11 @@ const char kSilentHelp[] =
     "  /D=<папка>      то же; пишется последним и берёт остаток строки вместе с пробелами\r\n"
     "  /SHORTCUTS      создать ярлыки программы на рабочем столе и в меню \"Пуск\"\r\n"
     "  /LOG=<файл>     записать журнал установки в файл\r\n"
-    "  /?              эта справка\r\n"
+    "  /?, /HELP       эта справка\r\n"
+    "  /VERSION        версия установщика\r\n"
+    "\r\n"
+    "Параметры пишутся и через \"-\" или \"--\" (--help, --version), в любом регистре. Справка\r\n"
+    "и версия выводятся в стандартный вывод, ошибки - в поток ошибок.\r\n"
     "\r\n"
     "Код завершения: 0 - всё установлено; 1 - установка не начата (пакет или папка установки\r\n"
     "непригодны); 2 - неверный параметр; 16 и больше - установка завершена с ошибками, и к 16\r\n"
@@ -116,12 +120,14 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
     const std::string& name = option->name;
     const std::string& value = option->value;
     const bool help = cmdline::IsHelp(*option);
-    if ((name == "s" || name == "silent" || name == "shortcuts" || help) && option->hasValue) {
+    if ((name == "s" || name == "silent" || name == "shortcuts" || name == "version" || help) && option->hasValue) {
       return wrong("параметр «" + argument + "» пишется без значения");
     }
     if (name == "s" || name == "silent") continue;
     if (help) {
       options.help = true;
+    } else if (name == "version") {
+      options.version = true;
     } else if (name == "shortcuts") {
       options.shortcuts = true;
     } else if (name == "log") {

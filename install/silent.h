@@ -24,6 +24,7 @@ namespace install {
 //   /SHORTCUTS             make the finish page's two shortcuts (desktop and Start menu)
 //   /LOG=<file>            write the log to this file (default: no log)
 //   /? /H /HELP            the help text
+//   /VERSION               the kit's version
 // Options may begin with "/", "-" or "--", as every command line of the kit reads them, and their names
 // are matched in any letter case.
 struct SilentOptions {
@@ -31,6 +32,7 @@ struct SilentOptions {
   bool shortcuts = false;
   std::optional<std::string> logFile;       // UTF-8, as given
   bool help = false;
+  bool version = false;
 };
 
 // The options of the arguments (UTF-8, the program's name left out), or nothing with `error` naming

@@ -7,34 +7,54 @@
 #include <tuple>
 
 #include "cmdline/arguments.h"
+#include "kitcli/contents.h"
 #include "kitcli/project.h"
 #include "kitcli/verify.h"
 #include "packformat/cp1251.h"
+#include "kit_version.h"
 
 namespace kitcli {
 
 const char kUsage[] =
-    "Сборка установочного пакета и его проверка.\n"
+    "Сборка установочного пакета, его проверка, просмотр и распаковка.\n"
     "\n"
     "  kitwright-cli build [<файл проекта>] [/COMPANY=<имя>] [/PROGRAM=<имя>] [/FILE=<путь>]...\n"
-    "                [/LIB=<путь>]... [/REG=<тип>/<улей>/<путь>/<ключ>/<значение>]...\n"
+    "                [/LIB=<путь>]... [/REG=<тип>/<куст>/<раздел>/<параметр>/<значение>]...\n"
     "                [/INSTALLER=<папка>] [/O=<папка>]\n"
     "  kitwright-cli verify <папка пакета>\n"
-    "  kitwright-cli /?\n"
+    "  kitwright-cli list <папка пакета>\n"
+    "  kitwright-cli extract <папка пакета> <папка>\n"
+    "  kitwright-cli /? | --help\n"
+    "  kitwright-cli --version\n"
     "\n"
     "build собирает пакет, как последний шаг мастера kitwright: папку <компания>_<программа>_<номер>\n"
     "в папке /O= (по умолчанию в текущей), с install.exe и auxrunner.exe из папки /INSTALLER= (по\n"
-    "умолчанию из папки самой kitwright-cli). Файл проекта задаёт то же, что параметры (разделы [Pack]\n"
-    "с Company= и Program=, [Files], [Libraries], [Registry]); параметры добавляют к нему файлы,\n"
-    "библиотеки и значения реестра, а имена компании и программы заменяют. Первый файл - исполняемый\n"
-    "файл программы; каждая библиотека входит и в файлы пакета. Пути файла проекта отсчитываются от\n"
-    "его папки, пути параметров - от текущей. Сообщения идут в поток ошибок, путь готового пакета - в\n"
-    "стандартный вывод.\n"
+    "умолчанию: в Windows - папка самой kitwright-cli, в Linux - ../share/ordalis от её папки). Файл\n"
+    "проекта задаёт то же, что параметры (разделы [Pack] с Company= и Program=, [Files], [Libraries],\n"
+    "[Registry]); параметры добавляют к нему файлы, библиотеки и значения реестра, а имена компании и\n"
+    "программы заменяют. Первый файл - исполняемый файл программы; каждая библиотека входит и в файлы\n"
+    "пакета. Файлы устанавливаются в одну папку, без подпапок, поэтому два файла с одним именем до\n"
+    "первой точки (report.doc и report.txt) в один пакет не входят. Пути файла проекта отсчитываются\n"
+    "от его папки, пути параметров - от текущей. Сообщения идут в поток ошибок, путь готового пакета -\n"
+    "в стандартный вывод.\n"
+    "\n"
+    "/REG= - значение реестра из пяти частей через \"/\": тип (1 - строка, 2 - DWORD, 3 - двоичное\n"
+    "из четырёх байт числа), куст (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,\n"
+    "HKEY_USERS или HKEY_PERFORMANCE_DATA), раздел (через \"\\\", без \"/\"), имя параметра (без \"/\")\n"
+    "и значение (может содержать \"/\"). Значение типов 2 и 3 - целое десятичное число от -2147483648\n"
+    "до 2147483647. Например: /REG=2/HKEY_CURRENT_USER/Software\\Ромашка\\Сапёр/Mines/10\n"
     "\n"
     "verify читает пакет, как его читает установщик, и выводит по строке на каждую найденную ошибку.\n"
+    "list выводит, что в пакете: имена компании и программы, файлы с размерами до и после сжатия,\n"
+    "значения реестра и библиотеки. extract распаковывает файлы пакета в существующую папку, не\n"
+    "устанавливая его и не заменяя файлов, которые там уже есть.\n"
     "\n"
-    "Код завершения: 0 - пакет собран полностью (verify: ошибок нет), 1 - сборка остановлена или пакет\n"
-    "неполон (verify: ошибки найдены), 2 - неверная командная строка или файл проекта.\n";
+    "Справка и версия выводятся в стандартный вывод, ошибки - в поток ошибок. Код завершения: 0 -\n"
+    "пакет собран полностью (verify: ошибок нет; list, extract: пакет прочитан, файлы распакованы),\n"
+    "1 - сборка остановлена или пакет неполон (verify: ошибки найдены; list, extract: пакет не\n"
+    "читается или файл не распакован), 2 - неверная командная строка или файл проекта.\n";
+
+const char kVersionText[] = "kitwright-cli " KIT_VERSION "\n";
 
 namespace {
 
@@ -253,7 +273,7 @@ bool Command::PlaceFolders(const BuildLine& line, kitwright::BuildInput& input) 
   if (line.installerFolder) {
     if (!Path(*line.installerFolder, here_, input.programFolder)) return false;
   } else {
-    input.programFolder = host_.ProgramFolder();
+    input.programFolder = host_.InstallerFolder();
   }
   if (line.outputFolder) {
     if (!Path(*line.outputFolder, here_, input.packFolder)) return false;
@@ -349,11 +369,18 @@ int Run(const std::vector<std::string>& arguments, Host& host, std::string& out,
     out += kUsage;
     return kExitDone;
   }
+  if (const std::optional<cmdline::Option> option = cmdline::ParseOption(arguments[0]);
+      option && option->name == "version" && !option->hasValue) {
+    out += kVersionText;
+    return kExitDone;
+  }
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
   const std::string verb = packformat::FoldCase(arguments[0]);
   if (verb == "build") return command.Build(rest);
   if (verb == "verify") return command.Verify(rest);
-  err += "kitwright-cli: неизвестная команда «" + arguments[0] + "» (есть build и verify)\n\n" + kUsage;
+  if (verb == "list") return ListCommand(rest, host, out, err);
+  if (verb == "extract") return ExtractCommand(rest, host, out, err);
+  err += "kitwright-cli: неизвестная команда «" + arguments[0] + "» (есть build, verify, list и extract)\n\n" + kUsage;
   return kExitUsage;
 }
 

@@ -31,11 +31,17 @@ class Host {
   // The folder holding the program and the current folder, seam paths without a trailing "\".
   virtual std::string ProgramFolder() = 0;
   virtual std::string CurrentFolder() = 0;
+  // The folder the build takes install.exe (and auxrunner.exe) from when /INSTALLER= is not given, a
+  // seam path: the program's own folder, where the kit's folder has them side by side; the native
+  // program's looks in ../share/ordalis from its own, where its package puts install.exe.
+  virtual std::string InstallerFolder() { return ProgramFolder(); }
   // The pack directory's number is drawn from this, seeded from the clock as in the wizard.
   virtual kitwright::RandomSource& Random() = 0;
 };
 
+// The help text (/?, /H, /HELP, --help) and the version line (--version), both for standard output.
 extern const char kUsage[];
+extern const char kVersionText[];
 
 // Runs one command line (the arguments after the program's name, UTF-8). What the command reports
 // for the user goes to `err` (the build's stages and stops, errors of the command line) and its

@@ -43,6 +43,14 @@ class PosixHost : public Host {
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : Seam(self.parent_path());
   }
+  // Installed as a tool, the program is <prefix>/bin/kitwright-cli and install.exe is
+  // <prefix>/share/ordalis/install.exe (the Debian package puts them there); taken from the program's
+  // own place, so a relocated prefix works too.
+  std::string InstallerFolder() override {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : Seam(self.parent_path().parent_path() / "share" / "ordalis");
+  }
   std::string CurrentFolder() override {
     std::error_code ec;
     const fs::path here = fs::current_path(ec);

@@ -33,7 +33,7 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON >/d
 cmake --build build/bench -j "$jobs" --target kitwright-cli >/dev/null
 cmake -S . -B build/bench-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON >/dev/null
-cmake --build build/bench-win -j "$jobs" --target install >/dev/null
+cmake --build build/bench-win -j "$jobs" --target installer >/dev/null
 cli=$PWD/build/bench/kitcli/kitwright-cli
 installer=$PWD/build/bench-win/install
 

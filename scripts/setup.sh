@@ -5,7 +5,7 @@ set -eu
 
 packages="wine wine32:i386 wine64 fonts-wine
   g++-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
-  cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
+  cmake ninja-build g++ dpkg-dev googletest libgtest-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   locales xvfb xauth x11-apps imagemagick xdotool fonts-dejavu-core fonts-liberation liblnk-utils"
 
 missing=""

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the native build under ASan/UBSan, the Windows build under
-# Wine, the fuzz targets for a short bounded time over their committed corpus, and the benchmarks'
-# build. Set KIT_FUZZ_SECONDS to change the fuzzing time per target (default 20).
+# Wine, the kit's install step and its two packages, the fuzz targets for a short bounded time over
+# their committed corpus, and the benchmarks' build. Set KIT_FUZZ_SECONDS to change the fuzzing time
+# per target (default 20).
 set -eu
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -10,7 +11,10 @@ started=$(date +%s)
 jobs=$(nproc)
 
 echo "== native build (ASan, UBSan)"
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON >/dev/null
+# The native package carries the Windows build's install.exe: its path is known now, the file is
+# built below, before the package is made.
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON \
+  -DKIT_INSTALL_EXE="$PWD/build/win/install/install.exe" >/dev/null
 cmake --build build/native -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/native --output-on-failure -j "$jobs"
@@ -23,6 +27,10 @@ kit_prefix "$PWD/build/wineprefix" null
 kit_wineserver_up build/win/tools/uidriver/uidriver.exe
 status=0
 ctest --test-dir build/win --output-on-failure -j "$jobs" || status=$?
+if [ "$status" = 0 ]; then
+  echo "== the kit as users get it: cmake --install, the zip and the Debian package, each building the sample"
+  sh tests/kit_package.sh . build/native build/win build/kit-package || status=$?
+fi
 kit_wineserver_down
 [ "$status" = 0 ] || exit "$status"
 

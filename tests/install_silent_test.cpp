@@ -423,6 +423,9 @@ TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
   EXPECT_EQ(options->targetFolder, "C:\\Program Files\\X");
   EXPECT_FALSE(options->help);
   EXPECT_TRUE(install::ParseSilentArguments({"/?"}, error)->help);
+  EXPECT_TRUE(install::ParseSilentArguments({"--help"}, error)->help);
+  EXPECT_TRUE(install::ParseSilentArguments({"--version"}, error)->version);
+  EXPECT_FALSE(options->version);
 
   const std::pair<std::vector<std::string>, const char*> wrong[] = {
       {{"/QUIET"}, "неизвестный параметр «/QUIET»"},
@@ -433,6 +436,7 @@ TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
       {{"/"}, "неизвестный параметр «/»"},
       {{"/DIR=C:\\a", "/D=C:\\b"}, "папка установки задана второй раз"},
       {{"/S=1"}, "параметр «/S=1» пишется без значения"},
+      {{"--version=2"}, "параметр «--version=2» пишется без значения"},
   };
   for (const auto& [arguments, message] : wrong) {
     EXPECT_FALSE(install::ParseSilentArguments(arguments, error).has_value()) << message;

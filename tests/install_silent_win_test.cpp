@@ -21,6 +21,7 @@
 #include "install/pages/app.h"
 #include "install/messages.h"
 #include "install/silent.h"
+#include "kit_version.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
@@ -190,7 +191,7 @@ class FolderWatch {
 
 struct Outcome {
   DWORD status = 0;
-  std::string err;
+  std::string out, err;
   std::string log;  // without its byte order mark
 };
 
@@ -241,15 +242,18 @@ class SilentInstall : public testing::Test {
     return program + L" | " + folder.wstring() + L" | " + product_ + L" | " + program + L",0 | 0";
   }
 
-  // install.exe of the pack with `args`; its standard error goes to a file, and so does its log.
+  // install.exe of the pack with `args`; its standard output and error go to files, and so does its log.
   Outcome Run(const std::wstring& args) {
     ++runs_;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const fs::path outPath = dir_.path() / (L"out" + std::to_wstring(runs_) + L".txt");
     const fs::path errPath = dir_.path() / (L"err" + std::to_wstring(runs_) + L".txt");
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
     startup.hStdError = err;
     std::wstring line = L"\"" + (pack_ / L"install.exe").wstring() + L"\" " + args;
     PROCESS_INFORMATION info{};
@@ -265,7 +269,9 @@ class SilentInstall : public testing::Test {
     } else {
       ADD_FAILURE() << "install.exe did not start: " << GetLastError();
     }
+    CloseHandle(out);
     CloseHandle(err);
+    outcome.out = testsupport::ReadText(outPath);
     outcome.err = testsupport::ReadText(errPath);
     outcome.log = testsupport::ReadText(log_);
     if (outcome.log.rfind("\xEF\xBB\xBF", 0) == 0) outcome.log.erase(0, 3);
@@ -420,10 +426,18 @@ TEST_P(SilentFaults, AreLoggedAndSaidByTheExitStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, SilentFaults, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SilentInstall, HelpGoesToStandardErrorAndInstallsNothing) {
-  const Outcome outcome = Run(L"/?");
-  EXPECT_EQ(outcome.status, 0u);
-  EXPECT_EQ(outcome.err, install::kSilentHelp);
+// Help and version go to standard output, as kitwright-cli's do, and install nothing.
+TEST_F(SilentInstall, HelpAndVersionGoToStandardOutputAndInstallNothing) {
+  const std::pair<const wchar_t*, std::string> cases[] = {
+      {L"/?", install::kSilentHelp},
+      {L"--help", install::kSilentHelp},
+      {L"--version", "install.exe " KIT_VERSION "\r\n"}};
+  for (const auto& [args, expected] : cases) {
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 0u) << args;
+    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(outcome.err, "") << args;
+  }
   EXPECT_FALSE(fs::exists(L"C:\\Program Files\\" + company_));
 }
 

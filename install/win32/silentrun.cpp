@@ -11,6 +11,7 @@
 #include "install/win32/shell.h"
 #include "install/silent.h"
 #include "install/win32/system.h"
+#include "kit_version.h"
 
 namespace install {
 
@@ -26,13 +27,14 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-// Writes to the standard error the installer was started with, or else to the console of the program
-// that started it; false when there is neither (started from the shell).
-bool Tell(const std::string& utf8) {
+// Writes to the standard output or error (`which`) the installer was started with, or else to the
+// console of the program that started it; false when there is neither (started from the shell). Help
+// and version go to the output, errors to the error stream, as kitwright-cli has them.
+bool Tell(const std::string& utf8, DWORD which = STD_ERROR_HANDLE) {
   const std::string text = WithCrLf(utf8);
   DWORD written = 0;
   DWORD mode = 0;
-  HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE handle = GetStdHandle(which);
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
     if (GetConsoleMode(handle, &mode)) {
       const std::wstring wide = text::Widen(text);
@@ -113,8 +115,9 @@ int RunSilent(const std::string& packFolder, const std::vector<std::string>& arg
     }
     return kSilentWrongArgument;
   }
-  if (options->help) {
-    if (!Tell(kSilentHelp)) forms::MsgBox(nullptr, kSilentHelp);
+  if (options->help || options->version) {
+    const std::string text = options->help ? std::string(kSilentHelp) : "install.exe " KIT_VERSION "\n";
+    if (!Tell(text, STD_OUTPUT_HANDLE)) forms::MsgBox(nullptr, text);
     return kSilentDone;
   }
   LogFile log;
