@@ -139,7 +139,7 @@ std::string FaultText(Fault fault, const std::string& part) {
   const std::string quoted = "«" + part + "»";
   switch (fault) {
     case Fault::Terminator:
-      return "в нём есть знак «`», которым в описании пакета заканчивается каждая запись";
+      return "есть знак «`», которым в описании пакета заканчивается каждая запись";
     case Fault::NameBlank:
       return "оно пустое или из одних пробелов";
     case Fault::NameEdge:
@@ -162,7 +162,7 @@ std::string FaultText(Fault fault, const std::string& part) {
     case Fault::NoFiles:
       return "в пакете нет ни одного файла";
     case Fault::RegistryParts:
-      return "в нём меньше пяти частей тип/улей/путь/имя/значение (нужно не меньше четырёх «/»)";
+      return "частей меньше пяти (тип/улей/путь/имя/значение, не меньше четырёх «/»)";
     case Fault::RegistryType:
       return "тип " + quoted + " не 1 (строка), 2 (DWORD) и не 3 (двоичный)";
     case Fault::RegistryHive:

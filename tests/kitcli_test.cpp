@@ -461,6 +461,26 @@ TEST(Cli, APackMissingItsInstallerOrReadMeIsNotComplete) {
   EXPECT_EQ(auxrunner.out, "C:\\work\\A_B_4471\n");
 }
 
+// A pack without a read-me or a licence installs all the same: the build says so as warnings, with
+// exit status 0, and verify does too.
+TEST(Cli, AMissingReadMeOrLicenceIsAWarning) {
+  MemoryHost host;
+  AddSources(host.files);
+  const Outcome outcome = RunCli(host, {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe"});
+  EXPECT_EQ(outcome.status, kitcli::kExitDone);
+  EXPECT_EQ(outcome.out, "C:\\work\\A_B_4471\n");
+  EXPECT_NE(outcome.err.find(u8"\nпредупреждение: среди файлов нет read.me: установщику нечего будет открыть в конце "
+                             u8"установки\nпредупреждение: среди файлов нет licence.txt: установщик покажет пустую "
+                             u8"страницу лицензии\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find(kitwright::StageText(kitwright::Stage::ReadMeMissing)), std::string::npos);
+  const Outcome checked = RunCli(host, {"verify", "A_B_4471"});
+  EXPECT_EQ(checked.status, kitcli::kExitDone);
+  EXPECT_EQ(checked.out.substr(checked.out.rfind('\n', checked.out.size() - 2) + 1),
+            u8"Пакет в порядке, предупреждений: 2.\n");
+}
+
 // A wrong command line or project file is named, exit status 2, and nothing is written.
 struct UsageCase {
   const char* name;
