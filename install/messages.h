@@ -19,8 +19,7 @@ enum class ErrorBox {
 
 // The whole text of the box: "Внимание! Ошибка №NN! ...", naming what it is about where the box has a
 // subject, and ending with the remark that work may go on normally, since the installation does go on
-// after each of them.
-// For box 08 this is the text of a value that is no number.
+// after each of them. For box 08 it is the text of a value that is no number.
 std::string ErrorText(ErrorBox error, const std::string& name = "", const std::string& value = "");
 
 // Box 08 for a registry value that is not written, of any fault of packformat::CheckRegistryEntry: for a

@@ -1,6 +1,6 @@
 // Registry values as the installer writes them: the bytes and the registry type of each of the three
-// writers (the number of a record is read with packformat::RegistryNumber). Portable: the Win32 module `Registry`
-// hands these bytes to the registry unchanged.
+// writers (the number of a record is read with packformat::RegistryNumber). Portable: the Win32 module
+// `Registry` hands these bytes to the registry unchanged.
 #pragma once
 
 #include <cstdint>

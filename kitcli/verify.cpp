@@ -278,8 +278,9 @@ VerifyReport VerifyPack(fsys::FileSystem& files, const std::string& packDir, con
 }
 
 std::string VerifySummary(const VerifyReport& report) {
-  const std::string warnings =
-      report.warnings.empty() ? std::string() : ", предупреждений: " + Number(static_cast<long long>(report.warnings.size()));
+  const std::string warnings = report.warnings.empty()
+                                   ? std::string()
+                                   : ", предупреждений: " + Number(static_cast<long long>(report.warnings.size()));
   if (report.findings.empty()) return "Пакет в порядке" + warnings + ".";
   return "Найдено замечаний: " + Number(static_cast<long long>(report.findings.size())) + warnings + ".";
 }

@@ -12,8 +12,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Windows opens these as devices whatever the folder and the extension ("nul.txt" included), and also
 // with blanks before the extension ("CON .txt").
 bool IsDeviceName(const std::string& name) {

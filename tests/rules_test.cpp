@@ -60,12 +60,14 @@ const std::string kTypeIs = "не 1 (строка), 2 (DWORD) и не 3 (дво�
 const std::string kHiveIs =
     "не HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS или HKEY_PERFORMANCE_DATA";
 const std::string kNumberIs = "не целое число от -2147483648 до 2147483647";
-const std::string kEdge = "оно начинается или оканчивается пробелом или точкой, а Windows отбрасывает их в именах папок";
+const std::string kEdge =
+    "оно начинается или оканчивается пробелом или точкой, а Windows отбрасывает их в именах папок";
 
 const RuleRow kRows[] = {
     // Registry items: an unknown type or hive, a value the installer cannot read as a number.
-    {"TypeFour", Input::Registry, "/REG=4/HKEY_CURRENT_USER/Software\\Acme/v/x", "4/HKEY_CURRENT_USER/Software\\Acme/v/x",
-     Fault::RegistryType, "4", {RegistryFinding("тип «4» " + kTypeIs)}, kNotWritten,
+    {"TypeFour", Input::Registry, "/REG=4/HKEY_CURRENT_USER/Software\\Acme/v/x",
+     "4/HKEY_CURRENT_USER/Software\\Acme/v/x", Fault::RegistryType, "4", {RegistryFinding("тип «4» " + kTypeIs)},
+     kNotWritten,
      "Внимание! Ошибка №08! Параметр реестра Software\\Acme\\v НЕ записан: тип «4» " + kTypeIs},
     {"TypeString", Input::Registry, "/REG=string/HKEY_CURRENT_USER/Software\\Acme/v/x",
      "string/HKEY_CURRENT_USER/Software\\Acme/v/x", Fault::RegistryType, "string",
