@@ -4,6 +4,7 @@
 // it; the reasons are Russian UTF-8 texts, as the programs show them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,8 +41,8 @@ struct Finding {
   std::string part;  // the part at fault where the fault names one (ANSI), else empty
 };
 
-// The longest name a file of the pack can have: the installer writes it first as name + ".bak", and
-// one name of a folder holds at most 255 characters.
+// The longest name of one folder entry, and the longest name a file of the pack can have: the installer
+// writes it first as name + ".bak".
 constexpr std::size_t kMaxNameLength = 255;
 constexpr std::size_t kMaxFileName = kMaxNameLength - 4;
 
