@@ -65,7 +65,7 @@ void PackBench::PrepareBuild() {
 
 bool PackBench::RunBuild(std::string& error) {
   const kitwright::BuildResult result = kitwright::Build(input_, files_, random_);
-  if (result.stopped) error = kitwright::StopText(result.stop.reason, result.stop.names);
+  if (result.stopped) error = kitwright::StopText(result.stop, result.stop.names);
   return !result.stopped;
 }
 

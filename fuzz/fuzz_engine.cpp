@@ -14,8 +14,8 @@
 
 #include "codec/huffman.h"
 #include "install/copy_engine.h"
-#include "install/filenames.h"
 #include "memoryfs.h"
+#include "packformat/rules.h"
 
 namespace {
 
@@ -85,11 +85,11 @@ void Install(const packformat::PackDescription& description, int fault, install:
   files.AddFolder(kTarget);
   for (int i = packformat::kFirstFileRecord; i < packformat::kTableSize; ++i) {
     const packformat::FileEntry& entry = description.files[i];
-    if (!install::IsPlainFileName(entry.baseName + ".dat")) continue;
+    if (!packformat::IsPlainFileName(entry.baseName + ".dat")) continue;
     fsys::Bytes bytes(entry.baseName.begin(), entry.baseName.end());
     clsHuffman().EncodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
     files.AddFile(kPack + "\\data\\" + entry.baseName + ".dat", bytes);
-    if (i % 2 == 0 && install::IsPlainFileEntry(entry)) {
+    if (i % 2 == 0 && !packformat::CheckFileEntry(entry)) {
       files.AddFile(kTarget + "\\" + packformat::JoinName(entry), std::string("user"));
     }
   }

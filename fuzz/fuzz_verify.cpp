@@ -1,6 +1,6 @@
 // Fuzz target of the pack check: arbitrary packs in memory into kitwright-cli's verify, with small
 // limits, so that a hostile pack shows whether the check ever crashes, reads beyond what it was given
-// or allocates beyond its limits. Every finding must be one line. Portable (libFuzzer).
+// or allocates beyond its limits. Every finding and warning must be one line. Portable (libFuzzer).
 //
 // Input: a sequence of entries, each a kind byte, a length (2 bytes, little-endian, cut to the input)
 // and that many bytes. Kinds 0 to 5 are deploy.ini, registry.ini, libraries.ini, install.exe,
@@ -47,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   limits.descriptionBytes = 40000;
   limits.packedBytes = 1 << 16;
   limits.decodedBytes = 1 << 20;
-  for (const std::string& finding : kitcli::VerifyPack(files, kPack, limits)) {
-    if (finding.empty() || finding.find('\n') != std::string::npos || finding.find('\r') != std::string::npos) {
-      std::abort();
+  const kitcli::VerifyReport report = kitcli::VerifyPack(files, kPack, limits);
+  for (const std::vector<std::string>* lines : {&report.findings, &report.warnings}) {
+    for (const std::string& line : *lines) {
+      if (line.empty() || line.find('\n') != std::string::npos || line.find('\r') != std::string::npos) std::abort();
     }
   }
   return 0;

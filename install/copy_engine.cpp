@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "codec/huffman.h"
-#include "install/filenames.h"
 #include "packformat/cp1251.h"
+#include "packformat/rules.h"
 
 namespace install {
 
@@ -152,7 +152,7 @@ bool InstallEngine::SetUpFile() {
   ++entryIndex_;
   const packformat::FileEntry& entry = Entry();
   copyName_.reset();
-  plain_ = IsPlainFileEntry(entry);
+  plain_ = !packformat::CheckFileEntry(entry);
   if (!plain_) {
     Error(ErrorBox::UnsafeName, packformat::JoinName(entry));
     return false;
@@ -300,17 +300,23 @@ void InstallEngine::UnpackFromPack(const std::string& packed, const std::string&
 void InstallEngine::RegNew() {
   for (entryIndex_ = 1; entryIndex_ <= description_.totalregz; ++entryIndex_) {
     const packformat::RegistryEntry& entry = description_.registry[entryIndex_];
+    // An entry the build would have refused (an unknown type or hive, a wrong key path, no number) is
+    // not written, and said; the installation goes on with the next.
+    if (const auto finding = packformat::CheckRegistryEntry(entry)) {
+      view_.ShowError(ErrorBox::RegistryNotWritten,
+                      RegistryErrorText(finding->fault, system_.ToText(entry.keyPath + "\\" + entry.valueName),
+                                        system_.ToText(finding->part)));
+      continue;
+    }
     if (entry.valueType == "1") {
       registry_.RegWriteString(entry.hive, entry.keyPath, entry.valueName, entry.valueData);
     }
     if (entry.valueType == "2" || entry.valueType == "3") {
-      const std::optional<std::int32_t> number = RegistryNumber(entry.valueData);
-      if (!number) {
-        Error(ErrorBox::NotANumber, entry.keyPath + "\\" + entry.valueName, entry.valueData);
-      } else if (entry.valueType == "2") {
-        registry_.RegWriteDword(entry.hive, entry.keyPath, entry.valueName, *number);
+      const std::int32_t number = *packformat::RegistryNumber(entry.valueData);
+      if (entry.valueType == "2") {
+        registry_.RegWriteDword(entry.hive, entry.keyPath, entry.valueName, number);
       } else {
-        registry_.RegWriteBinary(entry.hive, entry.keyPath, entry.valueName, *number);
+        registry_.RegWriteBinary(entry.hive, entry.keyPath, entry.valueName, number);
       }
     }
   }
@@ -321,7 +327,7 @@ void InstallEngine::RegNew() {
 void InstallEngine::reglib() {
   for (entryIndex_ = 1; entryIndex_ <= description_.totallibz; ++entryIndex_) {
     const std::string& fileName = description_.libraries[entryIndex_].fileName;
-    if (!IsPlainFileName(fileName)) {
+    if (!packformat::IsPlainFileName(fileName)) {
       Error(ErrorBox::UnsafeName, fileName);
       continue;
     }

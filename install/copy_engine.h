@@ -118,7 +118,8 @@ class InstallEngine {
   // into `outputfile` through outputfile + ".bak" as Filesobr does; `packed` is never changed. A packed
   // file that cannot be read gives error 05 and then 06, as its copy would have; any later failure 06.
   void UnpackFromPack(const std::string& packed, const std::string& outputfile);
-  // Writes every registry value of the description.
+  // Writes every registry value of the description that packformat::CheckRegistryEntry takes; each
+  // other is said with box 08 and not written.
   void RegNew();
   // Starts regsvr32 for every library of the description.
   void reglib();

@@ -57,13 +57,18 @@ std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
   description.CompanyName = records[1];
   description.ProductName = records[2];
   // Both names become folder names (the proposal, the program group): refused before anything else.
-  if (!packformat::SafeFolderName(description.CompanyName)) {
-    return StartupFailure{StartupFailure::Reason::UnsafeCompany, DescriptionFile::Deploy, description.CompanyName};
+  if (const auto finding = packformat::CheckName(description.CompanyName)) {
+    return StartupFailure{StartupFailure::Reason::UnsafeCompany, DescriptionFile::Deploy, description.CompanyName,
+                          finding->fault};
   }
-  if (!packformat::SafeFolderName(description.ProductName)) {
-    return StartupFailure{StartupFailure::Reason::UnsafeProduct, DescriptionFile::Deploy, description.ProductName};
+  if (const auto finding = packformat::CheckName(description.ProductName)) {
+    return StartupFailure{StartupFailure::Reason::UnsafeProduct, DescriptionFile::Deploy, description.ProductName,
+                          finding->fault};
   }
   packformat::parsE(records, description);
+  if (packformat::CheckFileCount(description.totalfilz)) {
+    return StartupFailure{StartupFailure::Reason::NoFiles, DescriptionFile::Deploy};
+  }
 
   if (auto failure = LoadBox(boxes, DescriptionFile::Registry)) return failure;
   packformat::readreg(boxes.Text(DescriptionFile::Registry), description);
@@ -81,13 +86,13 @@ std::string FailureMessage(const StartupFailure& failure, const std::string& pat
       return "Внимание! Файл описания пакета длиннее 32767 символов и не может быть прочитан:\n" + path +
              "\nУстановка невозможна.";
     case StartupFailure::Reason::UnsafeCompany:
-      return "Внимание! Название компании «" + name +
-             "» не может быть именем папки: оно ведёт за пределы папки, в которой создаётся.\n" + path +
-             "\nУстановка невозможна.";
+      return "Внимание! Название компании «" + name + "» не может быть именем папки: " +
+             packformat::FaultText(failure.fault) + ".\n" + path + "\nУстановка невозможна.";
     case StartupFailure::Reason::UnsafeProduct:
-      return "Внимание! Название программы «" + name +
-             "» не может быть именем папки: оно ведёт за пределы папки, в которой создаётся.\n" + path +
-             "\nУстановка невозможна.";
+      return "Внимание! Название программы «" + name + "» не может быть именем папки: " +
+             packformat::FaultText(failure.fault) + ".\n" + path + "\nУстановка невозможна.";
+    case StartupFailure::Reason::NoFiles:
+      return "Внимание! В описании пакета нет ни одного файла для установки:\n" + path + "\nУстановка невозможна.";
   }
   return path;
 }

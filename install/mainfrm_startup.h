@@ -9,6 +9,7 @@
 
 #include "fsys/filesystem.h"
 #include "packformat/description.h"
+#include "packformat/rules.h"
 
 namespace install {
 
@@ -55,19 +56,21 @@ struct StartupFailure {
   enum class Reason {
     Unreadable,      // missing, or it cannot be read
     TooLong,         // longer than the loaders can search
-    UnsafeCompany,   // the company name would lead out of the folders made from it
+    UnsafeCompany,   // the company name is no name of the folders made from it (packformat::CheckName)
     UnsafeProduct,   // the product name likewise
+    NoFiles,         // deploy.ini lists no file to install
   };
   Reason reason;
   DescriptionFile file;
   std::string name = {};  // an unsafe name as the file holds it (ANSI code page)
+  packformat::Fault fault = packformat::Fault::NameLeadsOut;  // what is wrong with the name
 };
 
 // Loads the description in the welcome page's order: deploy.ini, its records, the names and the file
 // table; then registry.ini and the registry table; then libraries.ini and the library table. Stops at
-// the first file that cannot be read or whose text is too long to search, and names it, and at a
-// company or product name that is not a packformat::SafeFolderName, which it names too; the steps before have then
-// filled `description` partly, and the installer does not go on.
+// the first file that cannot be read or whose text is too long to search, and names it; at a company
+// or product name that packformat::CheckName refuses, which it names too; and at a deploy.ini without
+// any file. The steps before have then filled `description` partly, and the installer does not go on.
 std::optional<StartupFailure> LoadDescription(DescriptionBoxes& boxes,
                                               packformat::PackDescription& description);
 

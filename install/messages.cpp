@@ -17,7 +17,7 @@ const BoxText kErrors[] = {
     {ErrorBox::UnsafeName,
      "Недопустимое имя файла в описании пакета: «{name}». Файл пропущен, ничего вне папки установки не "
      "изменено. "},
-    {ErrorBox::NotANumber,
+    {ErrorBox::RegistryNotWritten,
      "Значение «{value}» параметра реестра {name} не является целым числом от -2147483648 до 2147483647. "
      "Параметр НЕ записан. "},
 };
@@ -27,22 +27,33 @@ void Put(std::string& text, const std::string& mark, const std::string& by) {
   if (at != std::string::npos) text.replace(at, mark.size(), by);
 }
 
-}  // namespace
-
-std::string ErrorText(ErrorBox error, const std::string& name, const std::string& value) {
+// The box's frame around its own text: its number before, the remark that work may go on after.
+std::string Framed(ErrorBox error, const std::string& own) {
   const int number = static_cast<int>(error);
   std::string text = "Внимание! Ошибка №";
   text += static_cast<char>('0' + number / 10 % 10);
   text += static_cast<char>('0' + number % 10);
   text += "! ";
+  return text + own + "Возможно нормальное продолжение работы";
+}
+
+}  // namespace
+
+std::string ErrorText(ErrorBox error, const std::string& name, const std::string& value) {
+  std::string own;
   for (const BoxText& box : kErrors) {
     if (box.error != error) continue;
-    std::string own = box.text;
+    own = box.text;
     Put(own, "{name}", name);
     Put(own, "{value}", value);
-    text += own;
   }
-  return text + "Возможно нормальное продолжение работы";
+  return Framed(error, own);
+}
+
+std::string RegistryErrorText(packformat::Fault fault, const std::string& name, const std::string& part) {
+  if (fault == packformat::Fault::RegistryNumber) return ErrorText(ErrorBox::RegistryNotWritten, name, part);
+  return Framed(ErrorBox::RegistryNotWritten,
+                "Параметр реестра " + name + " НЕ записан: " + packformat::FaultText(fault, part) + ". ");
 }
 
 }  // namespace install

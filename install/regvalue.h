@@ -1,6 +1,6 @@
 // Registry values as the installer writes them: the bytes and the registry type of each of the three
-// writers, and the reading of a number from a registry record. Portable: the Win32 module `Registry`
-// hands these bytes to the registry unchanged.
+// writers (the number of a record is read with packformat::RegistryNumber). Portable: the Win32 module
+// `Registry` hands these bytes to the registry unchanged.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +26,6 @@ RegistryValue StringValue(const std::string& text);
 RegistryValue DwordValue(std::int32_t number);
 // REG_BINARY: the same four bytes; a binary value of the installer is always exactly four bytes long.
 RegistryValue BinaryValue(std::int32_t number);
-
-// The number a DWORD or binary registry record holds: a whole decimal number, optionally signed, with
-// blanks (spaces and tabs) around it ignored, within the signed 32-bit range. Anything else (an empty
-// text, fractions, exponents, grouping separators, hexadecimal, a number out of range) is nothing.
-std::optional<std::int32_t> RegistryNumber(const std::string& text);
 
 // The three writers of the module `Registry`. The engine calls them through this; none reports
 // anything, and a value that cannot be written is simply missing afterwards. `hive` is a predefined root

@@ -32,7 +32,7 @@ const char kSilentHelp[] =
     "Код завершения: 0 - всё установлено; 1 - установка не начата (пакет или папка установки\r\n"
     "непригодны); 2 - неверный параметр; 16 и больше - установка завершена с ошибками, и к 16\r\n"
     "прибавлены: 1 - файл не скопирован (ошибка 05), 2 - файл не распакован (06), 4 - недопустимое\r\n"
-    "имя в пакете (07), 8 - значение реестра не число (08), 32 - ярлык не создан.\r\n";
+    "имя в пакете (07), 8 - значение реестра не записано (08), 32 - ярлык не создан.\r\n";
 
 namespace {
 
@@ -57,7 +57,7 @@ class SilentView : public EngineView {
       case ErrorBox::NotCopied: errors_ |= kSilentNotCopied; break;
       case ErrorBox::NotUnpacked: errors_ |= kSilentNotUnpacked; break;
       case ErrorBox::UnsafeName: errors_ |= kSilentUnsafeName; break;
-      case ErrorBox::NotANumber: errors_ |= kSilentNotANumber; break;
+      case ErrorBox::RegistryNotWritten: errors_ |= kSilentRegistryNotWritten; break;
     }
   }
   void ShowStarting(const std::string& commandLine) override { platform_.Log("Запуск: " + commandLine); }

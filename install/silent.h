@@ -49,7 +49,7 @@ constexpr int kSilentWithErrors = 16;    // finished, with errors of these kinds
 constexpr int kSilentNotCopied = 1;      //   a packed file not copied (message 05)
 constexpr int kSilentNotUnpacked = 2;    //   a file not unpacked (message 06)
 constexpr int kSilentUnsafeName = 4;     //   a file or library name refused (message 07)
-constexpr int kSilentNotANumber = 8;     //   a registry value that is no number (message 08)
+constexpr int kSilentRegistryNotWritten = 8;  //   a registry value not written (message 08)
 constexpr int kSilentNoShortcut = 32;    //   a shortcut asked for that could not be made
 
 // What the silent installation needs of the platform besides the engine's system services, the link

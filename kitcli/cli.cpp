@@ -44,7 +44,8 @@ const char kUsage[] =
     "и значение (может содержать \"/\"). Значение типов 2 и 3 - целое десятичное число от -2147483648\n"
     "до 2147483647. Например: /REG=2/HKEY_CURRENT_USER/Software\\Ромашка\\Сапёр/Mines/10\n"
     "\n"
-    "verify читает пакет, как его читает установщик, и выводит по строке на каждую найденную ошибку.\n"
+    "verify читает пакет, как его читает установщик, и выводит по строке на каждую найденную ошибку и\n"
+    "предупреждение, а последней строкой - итог.\n"
     "list выводит, что в пакете: имена компании и программы, файлы с размерами до и после сжатия,\n"
     "значения реестра и библиотеки. extract распаковывает файлы пакета в существующую папку, не\n"
     "устанавливая его и не заменяя файлов, которые там уже есть.\n"
@@ -125,7 +126,7 @@ class Command {
   bool Ansi(const std::string& utf8, std::string& ansi) {
     const auto converted = host_.ToAnsi(utf8);
     if (!converted) {
-      err_ += kitwright::StopText(kitwright::StopReason::NotAnsi, {utf8}) + "\n";
+      err_ += kitwright::StopText({kitwright::StopReason::NotAnsi, {utf8}}, {utf8}) + "\n";
       return Stop(kExitFailed);
     }
     ansi = *converted;
@@ -295,11 +296,18 @@ bool Command::PlaceFolders(const BuildLine& line, kitwright::BuildInput& input) 
 }
 
 // The stages in the wizard's words and the stop, if any, on standard error; the pack directory on
-// standard output when the pack is complete.
+// standard output when the pack is complete. A pack without a read-me or a licence installs all the
+// same: the wizard's label for it is said as a warning.
 int Command::Report(const kitwright::BuildResult& result) {
   bool complete = !result.stopped;
   for (const kitwright::Stage stage : result.stages) {
-    err_ += std::string(kitwright::StageText(stage)) + "\n";
+    if (stage == kitwright::Stage::ReadMeMissing) {
+      err_ += "предупреждение: среди файлов нет read.me: установщику нечего будет открыть в конце установки\n";
+    } else if (stage == kitwright::Stage::LicenceMissing) {
+      err_ += "предупреждение: среди файлов нет licence.txt: установщик покажет пустую страницу лицензии\n";
+    } else {
+      err_ += std::string(kitwright::StageText(stage)) + "\n";
+    }
     if (stage == kitwright::Stage::InstallerNotCopied || stage == kitwright::Stage::ReadMeNotCopied ||
         stage == kitwright::Stage::LicenceNotCopied) {
       complete = false;
@@ -322,6 +330,8 @@ std::string Command::StopMessage(const kitwright::BuildStop& stop) {
     bool path = false;
     switch (stop.reason) {
       case StopReason::SameBaseName: path = true; break;
+      case StopReason::FileName:
+      case StopReason::LibraryName:
       case StopReason::SourceMissing:
       case StopReason::DirectoryExists:
       case StopReason::CannotCreate:
@@ -333,7 +343,7 @@ std::string Command::StopMessage(const kitwright::BuildStop& stop) {
     }
     names.push_back(path ? host_.ShownPath(stop.names[i]) : host_.FromAnsi(stop.names[i]));
   }
-  return kitwright::StopText(stop.reason, names);
+  return kitwright::StopText(stop, names);
 }
 
 int Command::Verify(const std::vector<std::string>& arguments) {
@@ -352,9 +362,11 @@ int Command::Verify(const std::vector<std::string>& arguments) {
   if (!Path(*pack, host_.CurrentFolder(), path)) return status_;
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
   if (!host_.Files().IsFolder(path)) return Error("папки пакета «" + *pack + "» нет");
-  const std::vector<std::string> findings = VerifyPack(host_.Files(), path);
-  for (const std::string& finding : findings) out_ += finding + "\n";
-  return findings.empty() ? kExitDone : kExitFailed;
+  const VerifyReport report = VerifyPack(host_.Files(), path);
+  for (const std::string& finding : report.findings) out_ += finding + "\n";
+  for (const std::string& warning : report.warnings) out_ += warning + "\n";
+  out_ += VerifySummary(report) + "\n";
+  return report.findings.empty() ? kExitDone : kExitFailed;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "cmdline/arguments.h"
 #include "codec/huffman.h"
-#include "install/filenames.h"
+#include "packformat/rules.h"
 #include "packformat/cp1251.h"
 
 namespace kitcli {
@@ -124,7 +124,7 @@ std::optional<PackContents> ReadContents(fsys::FileSystem& files, const std::str
     file.record = i;
     file.name = packformat::JoinName(entry);
     file.packed = "data\\" + entry.baseName + ".dat";
-    file.plainName = !entry.baseName.empty() && install::IsPlainFileEntry(entry);
+    file.plainName = !packformat::CheckFileEntry(entry);
     // A packed file is looked for only under a name that stays inside the data folder.
     const std::string path = packDir + "\\" + file.packed;
     fsys::Bytes bytes;

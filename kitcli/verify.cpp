@@ -6,12 +6,11 @@
 #include <optional>
 
 #include "codec/huffman.h"
-#include "install/filenames.h"
-#include "install/regvalue.h"
 #include "install/mainfrm_startup.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 #include "packformat/posofchar.h"
+#include "packformat/rules.h"
 
 namespace kitcli {
 
@@ -56,31 +55,42 @@ class Check {
   Check(fsys::FileSystem& files, const std::string& packDir, const VerifyLimits& limits)
       : files_(files), packDir_(packDir), limits_(limits), boxes_(files, packDir, limits.descriptionBytes) {}
 
-  std::vector<std::string> Run() {
+  VerifyReport Run() {
     bool readable = true;
     for (DescriptionFile file : kDescriptionFiles) readable = LoadAndFrame(file) && readable;
     if (readable) {
       packformat::PackDescription description;
-      // Every box is loaded and searchable: the installer's load stops only at a name it refuses.
+      // Every box is loaded and searchable: the installer's load stops only at a name it refuses or at a
+      // pack without files.
+      using Reason = install::StartupFailure::Reason;
       const std::optional<install::StartupFailure> failure = install::LoadDescription(boxes_, description);
-      if (failure) {
-        const bool company = failure->reason == install::StartupFailure::Reason::UnsafeCompany;
+      if (failure && failure->reason != Reason::NoFiles) {
+        const bool company = failure->reason == Reason::UnsafeCompany;
         Add("deploy.ini", std::string(company ? "запись 1: имя компании «" : "запись 2: имя программы «") +
-                              Shown(failure->name) + "» вывело бы папки установки за их пределы: установщик не запустится");
+                              Shown(failure->name) + "» не годится: " + packformat::FaultText(failure->fault) +
+                              ": установщик не запустится");
       } else {
+        if (failure) {
+          Add("deploy.ini", "нет ни одной записи файла: установщику нечего устанавливать, он не запустится");
+          // The load stopped before the registry and the libraries; they are read here all the same.
+          packformat::readreg(boxes_.Text(DescriptionFile::Registry), description);
+          packformat::readlib(boxes_.Text(DescriptionFile::Libraries), description);
+        }
         Files(description);
         Registry(description);
         Libraries(description);
       }
     }
-    TopLevel("install.exe", "нет установщика install.exe");
-    TopLevel("licence.txt", "нет лицензии licence.txt, которую показывает установщик");
-    TopLevel("Read.Me", "нет файла Read.Me, который открывает установщик");
-    return findings_;
+    TopLevel("install.exe", "нет установщика install.exe", report_.findings);
+    TopLevel("licence.txt", "предупреждение: нет лицензии licence.txt: установщик покажет пустую страницу лицензии",
+             report_.warnings);
+    TopLevel("Read.Me", "предупреждение: нет файла Read.Me: установщику нечего будет открыть в конце установки",
+             report_.warnings);
+    return report_;
   }
 
  private:
-  void Add(const std::string& file, const std::string& text) { findings_.push_back(file + ": " + text); }
+  void Add(const std::string& file, const std::string& text) { report_.findings.push_back(file + ": " + text); }
 
   // Loads one description file as the installer does and checks how its records are framed. False
   // when the installer could not read it at all.
@@ -137,10 +147,6 @@ class Check {
   }
 
   void Files(const packformat::PackDescription& d) {
-    if (d.totalfilz == 0) {
-      Add("deploy.ini", "нет ни одной записи файла: установщику нечего устанавливать");
-      return;
-    }
     std::map<std::string, int> firstOfBase;
     const int last = d.totalfilz + packformat::kFirstFileRecord - 1;
     for (int i = packformat::kFirstFileRecord; i <= last && i < packformat::kTableSize; ++i) {
@@ -151,9 +157,9 @@ class Check {
                               "файла пакета не доходит");
         continue;
       }
-      if (!install::IsPlainFileEntry(entry)) {
+      if (const auto finding = packformat::CheckFileEntry(entry)) {
         Add("deploy.ini", "запись " + Number(i) + " (" + Shown(packformat::JoinName(entry)) +
-                              "): не простое имя файла, установщик его не установит");
+                              "): " + packformat::FaultText(finding->fault) + ": установщик его не установит");
         continue;
       }
       const auto [it, first] = firstOfBase.emplace(packformat::FoldCase(entry.baseName), i);
@@ -198,11 +204,17 @@ class Check {
         return;
       }
     }
+    const codec::StreamForm form = codec::FormOf(bytes.data(), bytes.size());
     try {
       clsHuffman codec;
       codec.DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
-    } catch (const codec::HuffmanError& error) {
-      Add(shown, "не распаковывается (" + error.Description() + ")" + of);
+    } catch (const codec::HuffmanError&) {
+      // The codec's own text is English; what it means is said here.
+      Add(shown, std::string("не распаковывается: ") +
+                     (form == codec::StreamForm::kNotAStream
+                          ? "это не сжатый поток (в начале нет его метки HE3 или HE0)"
+                          : "сжатый поток повреждён (его данные не сходятся с заголовком или контрольной суммой)") +
+                     of);
       return;
     } catch (const std::bad_alloc&) {
       Add(shown, "не хватило памяти на распаковку" + of);
@@ -220,13 +232,9 @@ class Check {
       const std::string at = "запись " + Number(i);
       if (e.valueType.empty() && e.keyPath.empty() && e.valueName.empty() && e.valueData.empty() && e.hive == 0) {
         Add("registry.ini", at + " пуста: установщик до последнего значения реестра не доходит");
-      } else if (e.valueType != "1" && e.valueType != "2" && e.valueType != "3") {
-        Add("registry.ini", at + ": тип «" + Shown(e.valueType) + "» не 1, 2 или 3: установщик её пропускает");
-      } else if (e.hive == 0) {
-        Add("registry.ini", at + ": нет такого корневого ключа реестра: значение не будет записано");
-      } else if (e.valueType != "1" && !install::RegistryNumber(e.valueData)) {
-        Add("registry.ini", at + ": значение «" + Shown(e.valueData) +
-                                "» не целое 32-битное число: установщик его не запишет");
+      } else if (const auto finding = packformat::CheckRegistryEntry(e)) {
+        Add("registry.ini", at + ": " + packformat::FaultText(finding->fault, Shown(finding->part)) +
+                                ": установщик её не запишет");
       }
     }
   }
@@ -242,7 +250,7 @@ class Check {
       const std::string at = "запись " + Number(i);
       if (name.empty()) {
         Add("libraries.ini", at + " пуста: установщик до последней библиотеки не доходит");
-      } else if (!install::IsPlainFileName(name)) {
+      } else if (!packformat::IsPlainFileName(name)) {
         Add("libraries.ini", at + " (" + Shown(name) + "): не простое имя файла, установщик её не зарегистрирует");
       } else if (installed.count(packformat::FoldCase(name)) == 0) {
         Add("libraries.ini", at + " (" + Shown(name) +
@@ -251,22 +259,30 @@ class Check {
     }
   }
 
-  void TopLevel(const std::string& name, const std::string& missing) {
+  void TopLevel(const std::string& name, const std::string& missing, std::vector<std::string>& lines) {
     const std::string path = packDir_ + "\\" + name;
-    if (!files_.Exists(path) || files_.IsFolder(path)) Add(name, missing);
+    if (!files_.Exists(path) || files_.IsFolder(path)) lines.push_back(name + ": " + missing);
   }
 
   fsys::FileSystem& files_;
   std::string packDir_;
   VerifyLimits limits_;
   install::FileBoxes boxes_;
-  std::vector<std::string> findings_;
+  VerifyReport report_;
 };
 
 }  // namespace
 
-std::vector<std::string> VerifyPack(fsys::FileSystem& files, const std::string& packDir, const VerifyLimits& limits) {
+VerifyReport VerifyPack(fsys::FileSystem& files, const std::string& packDir, const VerifyLimits& limits) {
   return Check(files, packDir, limits).Run();
+}
+
+std::string VerifySummary(const VerifyReport& report) {
+  const std::string warnings = report.warnings.empty()
+                                   ? std::string()
+                                   : ", предупреждений: " + Number(static_cast<long long>(report.warnings.size()));
+  if (report.findings.empty()) return "Пакет в порядке" + warnings + ".";
+  return "Найдено замечаний: " + Number(static_cast<long long>(report.findings.size())) + warnings + ".";
 }
 
 }  // namespace kitcli

@@ -21,11 +21,22 @@ struct VerifyLimits {
   std::int64_t decodedBytes = std::int64_t{1} << 30;
 };
 
-// Checks the pack in `packDir` (a seam path, no trailing "\"). Each finding is one line of UTF-8
-// text that begins with the pack file at fault ("data\writer.dat: ..."), in the order: the three
-// description files, the packed files, the registry values, the libraries, the installer, the licence
-// and the read-me. No findings: a clean pack.
-std::vector<std::string> VerifyPack(fsys::FileSystem& files, const std::string& packDir,
-                                    const VerifyLimits& limits = VerifyLimits());
+// What the check found. Each line is UTF-8 text that begins with the pack file at fault
+// ("data\writer.dat: ...").
+struct VerifyReport {
+  // What the installer would do otherwise than the author meant, in the order: the three description
+  // files, the packed files, the registry values, the libraries, the installer. None: a clean pack.
+  std::vector<std::string> findings;
+  // What the pack lacks that the installer does without: the licence and the read-me.
+  std::vector<std::string> warnings;
+};
+
+// Checks the pack in `packDir` (a seam path, no trailing "\") with the pack's rules
+// (packformat/rules.h) and the installer's reading.
+VerifyReport VerifyPack(fsys::FileSystem& files, const std::string& packDir,
+                        const VerifyLimits& limits = VerifyLimits());
+
+// The line that ends the check's output: "Пакет в порядке." or the number of findings, and of warnings.
+std::string VerifySummary(const VerifyReport& report);
 
 }  // namespace kitcli

@@ -118,7 +118,7 @@ void Main5::Load() {
   if (!foreign.empty()) {
     result_.stopped = true;
     result_.stop = {StopReason::NotAnsi, {foreign}};
-    forms::MsgBox(nullptr, StopText(StopReason::NotAnsi, {foreign}), forms::MsgIcon::Exclamation);
+    forms::MsgBox(nullptr, StopText(result_.stop, {foreign}), forms::MsgIcon::Exclamation);
     return;
   }
 
@@ -137,7 +137,7 @@ void Main5::Load() {
   if (result_.stopped) {
     std::vector<std::string> names;
     for (const std::string& name : result_.stop.names) names.push_back(forms::AnsiToUtf8(name));
-    forms::MsgBox(nullptr, StopText(result_.stop.reason, names), forms::MsgIcon::Exclamation);
+    forms::MsgBox(nullptr, StopText(result_.stop, names), forms::MsgIcon::Exclamation);
   }
 }
 

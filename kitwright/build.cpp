@@ -23,21 +23,6 @@ struct PackFile {
   std::string copyName;  // the first pass's copy in data: the file's own name
 };
 
-// A character no folder name can hold, a control character included.
-bool FolderNameHolds(const std::string& text) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20) return true;
-    switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
 // The work of one build: its input, the file system, and what it has reached so far.
 class Builder {
  public:
@@ -61,6 +46,12 @@ class Builder {
     result_.stop = {reason, std::move(names)};
     return false;
   }
+  // A stop for a broken rule of the pack.
+  bool Refuse(StopReason reason, std::vector<std::string> names, const packformat::Finding& finding) {
+    Stop(reason, std::move(names));
+    result_.stop.fault = finding.fault;
+    return false;
+  }
   std::string Data(const std::string& name) const { return result_.packDir + "\\data\\" + name; }
 
   const BuildInput& input_;
@@ -74,11 +65,11 @@ class Builder {
 };
 
 bool Builder::Check() {
-  for (const std::string* text : {&input_.company, &input_.program}) {
-    if (packformat::HoldsTerminator(*text)) return Stop(StopReason::Terminator, {*text});
-    if (FolderNameHolds(*text)) return Stop(StopReason::FolderName, {*text});
-    // The installer refuses to start with a name that leads out of its folder: no pack of it works.
-    if (!packformat::SafeFolderName(*text)) return Stop(StopReason::LeadsOut, {*text});
+  if (const auto finding = packformat::CheckPackName(input_.company)) {
+    return Refuse(StopReason::Company, {input_.company}, *finding);
+  }
+  if (const auto finding = packformat::CheckPackName(input_.program)) {
+    return Refuse(StopReason::Program, {input_.program}, *finding);
   }
 
   // The names of the files, their records, and the one data\<baseName>.dat each needs for itself.
@@ -88,24 +79,27 @@ bool Builder::Check() {
   for (const std::string& path : input_.files) {
     if (path.empty()) continue;
     if (!paths.emplace(packformat::FoldCase(path), path).second) continue;  // the same file again adds nothing
+    if (const auto finding = packformat::CheckFilePath(path)) return Refuse(StopReason::FileName, {path}, *finding);
     const std::string name = packformat::FileNameOf(path);
-    if (packformat::HoldsTerminator(name)) return Stop(StopReason::Terminator, {name});
     const packformat::FileEntry entry = packformat::SplitName(name);
-    if (entry.baseName.empty()) continue;  // ".profile": left out of the pack
     const auto [other, fresh] = baseNames.emplace(packformat::FoldCase(entry.baseName), path);
     if (!fresh) return Stop(StopReason::SameBaseName, {other->second, path});
     packed_.push_back({path, entry, name});
     recordPaths.push_back(path);
   }
+  if (const auto finding = packformat::CheckFileCount(static_cast<int>(packed_.size()))) {
+    return Refuse(StopReason::FileName, {}, *finding);
+  }
   for (const std::string& item : input_.registryItems) {
     if (item.empty()) continue;
-    if (packformat::HoldsTerminator(item)) return Stop(StopReason::Terminator, {item});
+    if (const auto finding = packformat::CheckRegistryItem(item)) {
+      return Refuse(StopReason::RegistryItem, {item, finding->part}, *finding);
+    }
     registry_.push_back(item);
   }
   for (const std::string& path : input_.libraries) {
     if (path.empty()) continue;
-    const std::string name = packformat::FileNameOf(path);
-    if (packformat::HoldsTerminator(name)) return Stop(StopReason::Terminator, {name});
+    if (const auto finding = packformat::CheckFilePath(path)) return Refuse(StopReason::LibraryName, {path}, *finding);
     libraries_.push_back(path);
   }
   if (packed_.size() > static_cast<std::size_t>(packformat::kMaxFiles)) {
@@ -292,18 +286,24 @@ const char* StageText(Stage stage) { return InfoOf(stage).text; }
 
 std::string PackDirText(const std::string& packDir) { return ">" + packDir; }
 
-std::string StopText(StopReason reason, const std::vector<std::string>& names) {
+std::string StopText(const BuildStop& stop, const std::vector<std::string>& names) {
   const char* pattern = "";
-  switch (reason) {
-    case StopReason::Terminator:
-      pattern = "Текст \"{0}\" содержит знак \"`\", которым в описании пакета заканчивается каждая запись. "
-                "Уберите этот знак и соберите пакет снова.";
+  const char* rule = nullptr;  // a broken rule of the pack: what it is about, then why (FaultText)
+  switch (stop.reason) {
+    case StopReason::Company:
+      rule = "Имя компании \"{0}\" не годится для пакета: ";
       break;
-    case StopReason::FolderName:
-      pattern = "Имя \"{0}\" не может войти в имя папки пакета: в нём есть один из знаков \\ / : * ? \" < > |.";
+    case StopReason::Program:
+      rule = "Имя программы \"{0}\" не годится для пакета: ";
       break;
-    case StopReason::LeadsOut:
-      pattern = "Имя \"{0}\" не может быть именем папки: оно ведёт за пределы папки, в которой создаётся.";
+    case StopReason::FileName:
+      rule = names.empty() ? "Пакет не собрать: " : "Файл \"{0}\" не может войти в пакет: ";
+      break;
+    case StopReason::RegistryItem:
+      rule = "Значение реестра \"{0}\" не может войти в пакет: ";
+      break;
+    case StopReason::LibraryName:
+      rule = "Библиотека \"{0}\" не может войти в пакет: ";
       break;
     case StopReason::SameBaseName:
       pattern = "У файлов \"{0}\" и \"{1}\" одинаковое имя до точки: в пакете они заняли бы один и тот же "
@@ -346,6 +346,10 @@ std::string StopText(StopReason reason, const std::vector<std::string>& names) {
       pattern = "В тексте \"{0}\" есть знаки, которых нет в кодовой странице пакетов (Windows-1251): в описании пакета и "
                 "в именах файлов их не записать. Пакет не создан.";
       break;
+  }
+  if (rule != nullptr) {
+    const std::string part = names.size() > 1 ? names[1] : std::string();
+    return Fill(rule, names) + packformat::FaultText(stop.fault, part) + ". Пакет не создан.";
   }
   return Fill(pattern, names);
 }

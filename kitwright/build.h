@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fsys/filesystem.h"
+#include "packformat/rules.h"
 
 namespace kitwright {
 
@@ -78,10 +79,13 @@ std::string PackDirText(const std::string& packDir);  // Label17, in the encodin
 
 // Why a build stopped. The build checks everything it can before it writes anything; what fails once
 // it has begun to write stops it there, and what it has written stays.
+// The first five are the pack's rules (packformat/rules.h): the stop's `finding` says which was broken.
 enum class StopReason {
-  Terminator,        // names[0]: a text holding the record terminator "`"
-  FolderName,        // names[0]: the company or program name, which a folder name cannot hold
-  LeadsOut,          // names[0]: the company or program name, a ".." the installer would refuse
+  Company,           // names[0]: the company name (packformat::CheckPackName)
+  Program,           // names[0]: the program name (packformat::CheckPackName)
+  FileName,          // names[0]: a file's path (packformat::CheckFilePath); none at all: no names
+  RegistryItem,      // names[0]: a registry item, names[1]: the finding's part (packformat::CheckRegistryItem)
+  LibraryName,       // names[0]: a library's path (packformat::CheckFilePath)
   SameBaseName,      // names[0], names[1]: two files that would share data\<baseName>.dat
   TooManyFiles,      // names[0]: the number of files
   TooManyRegistry,   // names[0]: the number of registry items
@@ -100,17 +104,18 @@ enum class StopReason {
 struct BuildStop {
   StopReason reason;
   std::vector<std::string> names;  // the files, folders or texts at fault, ANSI
+  packformat::Fault fault = packformat::Fault::Terminator;  // for the stops of the pack's rules
 };
 
 // The message of a stop, UTF-8; `names` are the stop's names as the front end shows them (converted
 // from ANSI to its own encoding).
-std::string StopText(StopReason reason, const std::vector<std::string>& names);
+std::string StopText(const BuildStop& stop, const std::vector<std::string>& names);
 
 struct BuildResult {
   std::string packDir;       // D; empty when the build stopped before creating it
   std::vector<Stage> stages;  // the stages reached, in order
   bool stopped = false;
-  BuildStop stop{StopReason::Terminator, {}};  // when stopped
+  BuildStop stop{StopReason::Company, {}};  // when stopped
 };
 
 // Limits the build checks before writing: the installer reads at most 253 files, 255 registry values
@@ -128,9 +133,10 @@ constexpr int kMaxDraws = 1000;
 // first pass; deploy.ini, registry.ini and libraries.ini through the description writer;
 // install.exe and auxrunner.exe from programFolder.
 //
-// Files whose name begins with "." are left out (no record, no copy). A path listed a second time
-// (letter case aside) adds nothing: the library step appends every library to the file list, so a
-// library dropped on both steps is packed once.
+// Before anything is written every input is held to the pack's rules (packformat/rules.h), so that a
+// pack built is one the pack check passes and the installer installs: the first that breaks one stops
+// the build, named. A path listed a second time (letter case aside) adds nothing: the library step
+// appends every library to the file list, so a library dropped on both steps is packed once.
 BuildResult Build(const BuildInput& input, fsys::FileSystem& files, RandomSource& random);
 
 // N for a fraction: r * 10000 rounded to the nearest whole number, halves to the even one.

@@ -129,20 +129,29 @@ std::int32_t HiveValue(const std::string& hiveText) {
   return 0;
 }
 
+RegistryEntry ReadRegistryRecord(const std::string& record) {
+  RegistryEntry entry;
+  std::string rest = record;
+  // Once a cut finds no "/", none after it can: the fields it and they give are empty.
+  entry.fields = 1;
+  for (std::string* field : {&entry.valueType, &entry.hiveText, &entry.keyPath, &entry.valueName}) {
+    if (PosOfChar(rest, kSeparatorText) > 0) ++entry.fields;
+    *field = CutField(rest);
+  }
+  entry.hive = HiveValue(entry.hiveText);
+  entry.valueData = rest;
+  return entry;
+}
+
 void readreg(const std::string& registryText, PackDescription& description) {
   RecordList records;
   CutRecords(registryText, records);
   description.registry.fill(RegistryEntry());
   description.totalregz = 0;
   for (int i = 1; i <= kMaxRecords; ++i) {
-    std::string rest = records[static_cast<std::size_t>(i)];
-    if (!rest.empty()) ++description.totalregz;
-    RegistryEntry& entry = description.registry[static_cast<std::size_t>(i)];
-    entry.valueType = CutField(rest);
-    entry.hive = HiveValue(CutField(rest));
-    entry.keyPath = CutField(rest);
-    entry.valueName = CutField(rest);
-    entry.valueData = rest;
+    const std::string& record = records[static_cast<std::size_t>(i)];
+    if (!record.empty()) ++description.totalregz;
+    description.registry[static_cast<std::size_t>(i)] = ReadRegistryRecord(record);
   }
 }
 

@@ -49,14 +49,18 @@ struct FileEntry {
 };
 
 // A record of registry.ini, type/hive/path/name/value. `valueType` is "1" (string), "2" (DWORD) or
-// "3" (binary); any other text makes the engine skip the entry. `hive` is 0 when the record names no
-// root key, and the value is then not written.
+// "3" (binary); with any other text the engine does not write the entry. `hive` is 0 when the record
+// names no root key, and the value is then not written. `hiveText` is the hive as the record writes it,
+// and `fields` how many of the five fields the record held: a record with fewer than four "/" has its
+// last part in valueData and the fields between empty (entries made in code hold all five).
 struct RegistryEntry {
   std::string valueType;
   std::int32_t hive = 0;
   std::string keyPath;
   std::string valueName;
   std::string valueData;
+  std::string hiveText = {};
+  int fields = 5;
 };
 
 // A record of libraries.ini: the bare file name of a library to register.
@@ -99,10 +103,13 @@ void readcfg(const std::string& deployText, RecordList& records);
 // out of the consumers' reach; the installer has always read packs so.
 void parsE(const RecordList& records, PackDescription& description);
 
-// Fills description.registry at positions 1 to 255 from registry.ini's text and sets totalregz to the
-// number of non-empty records. Four cuts, each at the first "/" of what is left, give valueType, the
-// hive text, keyPath and valueName; where no "/" is left the field is empty and the rest stays whole.
-// What is left after the fourth cut is valueData, "/" included.
+// One record of registry.ini as the installer reads it. Four cuts, each at the first "/" of what is
+// left, give valueType, the hive text, keyPath and valueName; where no "/" is left the field is empty
+// and the rest stays whole. What is left after the fourth cut is valueData, "/" included.
+RegistryEntry ReadRegistryRecord(const std::string& record);
+
+// Fills description.registry at positions 1 to 255 from registry.ini's text, each record read with
+// ReadRegistryRecord, and sets totalregz to the number of non-empty records.
 void readreg(const std::string& registryText, PackDescription& description);
 
 // Fills description.libraries at positions 1 to 255 from libraries.ini's text and sets totallibz to

@@ -239,8 +239,8 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
   EXPECT_EQ(defaultValue.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(defaultValue.bytes.size(), 2u);
   EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kKey, L"Дробь").type, static_cast<DWORD>(REG_NONE));
-  EXPECT_EQ(boxes_, (std::vector<std::wstring>{
-                        ErrorBoxText(install::ErrorBox::NotANumber, "Software\\Ordalis engine test\\Дробь", "12,5")}));
+  EXPECT_EQ(boxes_, (std::vector<std::wstring>{ErrorBoxText(install::ErrorBox::RegistryNotWritten,
+                                                            "Software\\Ordalis engine test\\Дробь", "12,5")}));
 
 }
 

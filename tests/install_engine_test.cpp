@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "codec/huffman.h"
-#include "install/filenames.h"
 #include "install/regvalue.h"
 #include "memoryfs.h"
+#include "packformat/rules.h"
 
 namespace {
 
@@ -176,9 +176,16 @@ TEST(ErrorText, IsTheInstallersNumberedBox) {
   EXPECT_EQ(ErrorText(ErrorBox::UnsafeName, "..\\..\\evil.exe"),
             "Внимание! Ошибка №07! Недопустимое имя файла в описании пакета: «..\\..\\evil.exe». Файл пропущен, "
             "ничего вне папки установки не изменено. Возможно нормальное продолжение работы");
-  EXPECT_EQ(ErrorText(ErrorBox::NotANumber, "Software\\Acme\\Count", "12,5"),
+  EXPECT_EQ(ErrorText(ErrorBox::RegistryNotWritten, "Software\\Acme\\Count", "12,5"),
             "Внимание! Ошибка №08! Значение «12,5» параметра реестра Software\\Acme\\Count не является целым "
             "числом от -2147483648 до 2147483647. Параметр НЕ записан. Возможно нормальное продолжение работы");
+  // Box 08 says every fault of a value it does not write, the number's in its own words.
+  EXPECT_EQ(install::RegistryErrorText(packformat::Fault::RegistryNumber, "Software\\Acme\\Count", "12,5"),
+            ErrorText(ErrorBox::RegistryNotWritten, "Software\\Acme\\Count", "12,5"));
+  EXPECT_EQ(install::RegistryErrorText(packformat::Fault::RegistryHive, "Software\\Acme\\Count", "five"),
+            "Внимание! Ошибка №08! Параметр реестра Software\\Acme\\Count НЕ записан: улей «five» не "
+            "HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS или HKEY_PERFORMANCE_DATA. "
+            "Возможно нормальное продолжение работы");
 }
 
 // ---- One file, tick by tick ----------------------------------------------------------------------------
@@ -445,66 +452,6 @@ TEST(InstallEngine, ReadsTheTargetFolderAtEveryUse) {
 
 // ---- Names that would leave the target folder ----------------------------------------------------------
 
-struct NameCase {
-  const char* name;
-  std::string fileName;
-  bool plain;
-};
-const NameCase kNameCases[] = {
-    {"Plain", "writer.exe", true},
-    {"Cyrillic", "\xE1\xF3\xF5.exe", true},
-    {"Blanks", "my writer.exe", true},
-    {"SeveralDots", "help.chm.txt", true},
-    {"LeadingDot", ".profile", true},
-    {"DeviceNameAsPrefixOnly", "console.exe", true},
-    {"ComTen", "COM10", true},
-    {"LongestName", std::string(255, 'a'), true},
-    {"Empty", "", false},
-    {"Dot", ".", false},
-    {"DotDot", "..", false},
-    {"ParentFolder", "..\\..\\evil.exe", false},
-    {"SubFolder", "bin\\evil.exe", false},
-    {"ForwardSlash", "../evil.exe", false},
-    {"DriveLetter", "C:evil.exe", false},
-    {"AbsolutePath", "C:\\Windows\\evil.exe", false},
-    {"Unc", "\\\\server\\share\\evil.exe", false},
-    {"AlternateDataStream", "writer.exe:hidden", false},
-    {"Device", "CON", false},
-    {"DeviceWithExtension", "nul.txt", false},
-    {"DeviceWithBlankBeforeExtension", "aux .dat", false},
-    {"ComPort", "com1.exe", false},
-    {"Printer", "LPT9", false},
-    {"ConsoleInput", "conin$", false},
-    {"TrailingDot", "writer.", false},
-    {"TrailingBlank", "writer.exe ", false},
-    {"LessThan", "a<b.txt", false},
-    {"Quote", "a\"b.txt", false},
-    {"Pipe", "a|b.txt", false},
-    {"Question", "a?.txt", false},
-    {"Star", "*.txt", false},
-    {"Tab", "a\tb.txt", false},
-    {"LineFeed", "a\nb.txt", false},
-    {"TooLong", std::string(256, 'a'), false},
-};
-
-class PlainFileName : public testing::TestWithParam<NameCase> {};
-
-TEST_P(PlainFileName, IsAcceptedOnlyWhenItStaysInTheFolder) {
-  EXPECT_EQ(install::IsPlainFileName(GetParam().fileName), GetParam().plain);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PlainFileName, testing::ValuesIn(kNameCases),
-                         [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
-
-TEST(PlainFileName, AFileEntryIsCheckedWithBothItsNames) {
-  EXPECT_TRUE(install::IsPlainFileEntry({"writer", "exe"}));
-  EXPECT_TRUE(install::IsPlainFileEntry({"LICENSE", ""}));
-  EXPECT_FALSE(install::IsPlainFileEntry({"..\\writer", "exe"}));
-  EXPECT_FALSE(install::IsPlainFileEntry({"writer", "exe\\..\\..\\x"}));
-  EXPECT_FALSE(install::IsPlainFileEntry({"con", "txt"}));
-  EXPECT_FALSE(install::IsPlainFileEntry({"writer", "exe:stream"}));
-}
-
 // A refused entry is never used in a path: nothing copied, written, renamed or registered for it; the
 // box names it and the installation goes on with the other entries, the bar taking its share.
 TEST(InstallEngine, RefusesEntriesWhoseNamesLeaveTheTargetFolder) {
@@ -530,47 +477,6 @@ TEST(InstallEngine, RefusesEntriesWhoseNamesLeaveTheTargetFolder) {
 
 // ---- Registry values -----------------------------------------------------------------------------------
 
-struct NumberCase {
-  const char* name;
-  std::string text;
-  std::optional<std::int32_t> number;
-};
-const NumberCase kNumberCases[] = {
-    {"Zero", "0", 0},
-    {"Plain", "258", 258},
-    {"Negative", "-1", -1},
-    {"PlusSign", "+7", 7},
-    {"LeadingZeros", "007", 7},
-    {"BlanksAround", "  \t42 \t", 42},
-    {"Largest", "2147483647", 2147483647},
-    {"Smallest", "-2147483648", -2147483647 - 1},
-    {"JustAboveTheRange", "2147483648", std::nullopt},
-    {"JustBelowTheRange", "-2147483649", std::nullopt},
-    {"ManyDigits", "99999999999999999999999", std::nullopt},
-    {"ManyLeadingZeros", "00000000000000000000001", 1},
-    {"Empty", "", std::nullopt},
-    {"BlanksOnly", "   ", std::nullopt},
-    {"SignOnly", "-", std::nullopt},
-    {"BlankAfterSign", "- 5", std::nullopt},
-    {"TwoSigns", "+-5", std::nullopt},
-    {"Fraction", "12.5", std::nullopt},
-    {"DecimalComma", "12,5", std::nullopt},
-    {"Exponent", "1e3", std::nullopt},
-    {"Hexadecimal", "0x10", std::nullopt},
-    {"BasicHexadecimal", "&H10", std::nullopt},
-    {"GroupedDigits", "1 000", std::nullopt},
-    {"TrailingText", "5 ms", std::nullopt},
-};
-
-class RegistryNumber : public testing::TestWithParam<NumberCase> {};
-
-TEST_P(RegistryNumber, ReadsOnlyWholeSigned32BitDecimals) {
-  EXPECT_EQ(install::RegistryNumber(GetParam().text), GetParam().number);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RegistryNumber, testing::ValuesIn(kNumberCases),
-                         [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
-
 TEST(RegistryValue, BytesAndTypesOfTheThreeWriters) {
   using V = std::vector<std::uint8_t>;
   EXPECT_EQ(install::StringValue("").type, install::kRegSz);
@@ -584,9 +490,9 @@ TEST(RegistryValue, BytesAndTypesOfTheThreeWriters) {
   EXPECT_EQ(install::BinaryValue(-2147483647 - 1).bytes, (V{0x00, 0x00, 0x00, 0x80}));
 }
 
-// Types "1", "2" and "3" are written in table order; any other type is passed over without a message; a
-// DWORD or binary value that is not a whole 32-bit number is not written and its box names it.
-TEST(InstallEngine, RegNewWritesTheThreeTypesAndPassesOverTheRest) {
+// Types "1", "2" and "3" are written in table order; an entry of any other type, or of an unknown hive,
+// or a DWORD or binary value that is not a whole 32-bit number, is not written and its box names it.
+TEST(InstallEngine, RegNewWritesTheThreeTypesAndSaysWhatItDoesNotWrite) {
   Scene scene({{"writer", "exe", "MZ"}});
   scene.AddRegistry("1", "Software\\Acme\\Writer", "Path", "C:\\Program Files\\Acme");
   scene.AddRegistry("2", "Software\\Acme\\Writer", "Count", " 258 ", packformat::kHkeyLocalMachine);
@@ -597,6 +503,7 @@ TEST(InstallEngine, RegNewWritesTheThreeTypesAndPassesOverTheRest) {
   scene.AddRegistry("3", "Software\\Acme\\Writer", "Big", "4294967295");
   scene.AddRegistry(" 1", "Software\\Acme\\Writer", "Blank", "x");
   scene.AddRegistry("1", "Software\\Acme\\Writer", "", "");
+  scene.AddRegistry("1", "Software\\Acme\\Writer", "NoHive", "x", 0);
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(scene.registry.writes,
             (std::vector<std::string>{
@@ -606,8 +513,14 @@ TEST(InstallEngine, RegNewWritesTheThreeTypesAndPassesOverTheRest) {
                 "SZ -2147483647 Software\\Acme\\Writer  = ",
             }));
   EXPECT_EQ(scene.view.errors,
-            (std::vector<std::string>{ErrorText(ErrorBox::NotANumber, "Software\\Acme\\Writer\\Ratio", "12,5"),
-                                      ErrorText(ErrorBox::NotANumber, "Software\\Acme\\Writer\\Big", "4294967295")}));
+            (std::vector<std::string>{
+                install::RegistryErrorText(packformat::Fault::RegistryType, "Software\\Acme\\Writer\\Four", "4"),
+                install::RegistryErrorText(packformat::Fault::RegistryType, "Software\\Acme\\Writer\\None", ""),
+                ErrorText(ErrorBox::RegistryNotWritten, "Software\\Acme\\Writer\\Ratio", "12,5"),
+                ErrorText(ErrorBox::RegistryNotWritten, "Software\\Acme\\Writer\\Big", "4294967295"),
+                install::RegistryErrorText(packformat::Fault::RegistryType, "Software\\Acme\\Writer\\Blank", " 1"),
+                install::RegistryErrorText(packformat::Fault::RegistryHive, "Software\\Acme\\Writer\\NoHive", ""),
+            }));
   EXPECT_EQ(scene.view.finished, 1);
 }
 

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadDescription_, testing::ValuesIn(kStopCases),
 
 TEST(LoadDescription, TakesATextOfTheLongestSearchableLength) {
   FakeBoxes boxes = AcmePack();
-  boxes.files[DescriptionFile::Deploy] = "Acme`\r\nWriter`\r\n" + std::string(32767 - 16, 'x');
+  boxes.files[DescriptionFile::Deploy] = "Acme`\r\nWriter`\r\nw/x`\r\n" + std::string(32767 - 22, 'x');
   packformat::PackDescription description;
   EXPECT_EQ(install::LoadDescription(boxes, description), std::nullopt);
   EXPECT_EQ(description.ProductName, "Writer");

@@ -102,7 +102,6 @@ const WelcomeCase kWelcomeCases[] = {
     // A hand-saved file with line feeds only: each record after the first loses its first character.
     {"LineFeedsOnlyCostLaterRecordsTheirFirstCharacter", "Acme`\nWriter`\nwriter/exe`\n", L"riter", L"Acme",
      "riter"},
-    {"EmptyDescription", "\r\n", L"", L"", ""},
 };
 
 class WelcomePage : public testing::TestWithParam<WelcomeCase> {};
@@ -177,6 +176,18 @@ TEST_P(StartupStop, NamesTheFileAndShowsNoPage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupStop, testing::ValuesIn(kStopCases),
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// An empty deploy.ini gives an empty company name, which no folder can have: the start stops there.
+TEST(StartupStop, AnEmptyDescriptionStopsAtItsBlankCompanyName) {
+  Pack pack("\r\n");
+  install::App app(pack.folder());
+  app.mainfrm().Create();
+  const auto& failure = app.mainfrm().startupFailure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->reason, StartupFailure::Reason::UnsafeCompany);
+  EXPECT_EQ(failure->fault, packformat::Fault::NameBlank);
+  EXPECT_FALSE(OnScreen(app.mainfrm()));
+}
 
 // ---- The frame -------------------------------------------------------------------------------------
 

@@ -71,6 +71,7 @@ struct VerifyCase {
   const char* name;
   std::function<void(Pack&)> damage;
   std::vector<std::string> findings;
+  std::vector<std::string> warnings = {};
 };
 
 const VerifyCase kVerifyCases[] = {
@@ -80,16 +81,16 @@ const VerifyCase kVerifyCases[] = {
      {"data\\help.dat: нет упакованного файла (запись 4, help.chm.txt)"}},
     {"TruncatedPackedFile",
      [](Pack& p) { p.files["data\\writer.dat"].resize(p.files["data\\writer.dat"].size() - 3); },
-     {"data\\writer.dat: не распаковывается (The data might be corrupted (checksum did not match expected "
-      "value)) (запись 3, writer.exe)"}},
+     {"data\\writer.dat: не распаковывается: сжатый поток повреждён (его данные не сходятся с заголовком или "
+      "контрольной суммой) (запись 3, writer.exe)"}},
     {"FlippedBitInPackedFile", [](Pack& p) { p.files["data\\grid.dat"].end()[-2] ^= 0x01; },
-     {"data\\grid.dat: не распаковывается (The data might be corrupted (checksum did not match expected "
-      "value)) (запись 5, grid.ocx)"}},
+     {"data\\grid.dat: не распаковывается: сжатый поток повреждён (его данные не сходятся с заголовком или "
+      "контрольной суммой) (запись 5, grid.ocx)"}},
     {"EmptyPackedFile", [](Pack& p) { p.files["data\\grid.dat"].clear(); },
      {"data\\grid.dat: пуст: установщик его не распакует (запись 5, grid.ocx)"}},
     {"NotAStream", [](Pack& p) { p.Text("data\\grid.dat", "plain library bytes"); },
-     {"data\\grid.dat: не распаковывается (The data either was not compressed with HE3 or is corrupt "
-      "(identification string not found)) (запись 5, grid.ocx)"}},
+     {"data\\grid.dat: не распаковывается: это не сжатый поток (в начале нет его метки HE3 или HE0) (запись 5, "
+      "grid.ocx)"}},
     {"StreamOfNoData", [](Pack& p) { p.files["data\\grid.dat"] = {'H', 'E', '3', 13, 0, 0, 0, 0, 0, 0, 0}; },
      {"data\\grid.dat: сжатый поток без данных: установщик записал бы его байты как есть (запись 5, grid.ocx)"}},
     {"StreamClaimingMoreThanChecked",
@@ -99,15 +100,17 @@ const VerifyCase kVerifyCases[] = {
      },
      {"data\\grid.dat: распаковывается в 2147483647 байт, больше, чем проверяется (запись 5, grid.ocx)"}},
     {"StoredStreamIsGood", [](Pack& p) { p.files["data\\grid.dat"] = {'H', 'E', '0', 13, 'x'}; }, {}},
-    // The pack's other files where the installer looks for them.
+    // The pack's other files where the installer looks for them; it does without the licence and the
+    // read-me, so their absence is a warning only.
     {"MissingInstaller", [](Pack& p) { p.files.erase("install.exe"); }, {"install.exe: нет установщика install.exe"}},
     {"MissingLicenceAndReadMe",
      [](Pack& p) {
        p.files.erase("licence.txt");
        p.files.erase("Read.Me");
      },
-     {"licence.txt: нет лицензии licence.txt, которую показывает установщик",
-      "Read.Me: нет файла Read.Me, который открывает установщик"}},
+     {},
+     {"licence.txt: предупреждение: нет лицензии licence.txt: установщик покажет пустую страницу лицензии",
+      "Read.Me: предупреждение: нет файла Read.Me: установщику нечего будет открыть в конце установки"}},
     {"MissingDescriptionFile", [](Pack& p) { p.files.erase("registry.ini"); },
      {"registry.ini: нет файла: установщик не запустится"}},
     {"DescriptionTooLongToSearch", [](Pack& p) { p.Text("libraries.ini", std::string(40000, 'x') + "`\r\n"); },
@@ -124,7 +127,7 @@ const VerifyCase kVerifyCases[] = {
     {"CrOnlyRegistry", [](Pack& p) { p.Replace("registry.ini", "\r\n", "\r"); },
      {"registry.ini: запись 1 оканчивается одним CR вместо CR LF: установщик отбрасывает два знака за каждым «`» "
       "и теряет начало следующих записей",
-      "registry.ini: запись 2: тип «» не 1, 2 или 3: установщик её пропускает"}},
+      "registry.ini: запись 2: тип «» не 1 (строка), 2 (DWORD) и не 3 (двоичный): установщик её не запишет"}},
     {"TextAfterTheLastRecord", [](Pack& p) { p.Text("libraries.ini", p.Get("libraries.ini") + "extra.dll\r\n"); },
      {"libraries.ini: текст после последней записи (после знака «`») установщик не читает"}},
     {"MoreThan255Records",
@@ -139,7 +142,7 @@ const VerifyCase kVerifyCases[] = {
       "пакета не доходит",
       "libraries.ini: запись 1 (grid.ocx): такого файла нет среди файлов пакета, регистрация не удастся"}},
     {"NoFiles", [](Pack& p) { p.Text("deploy.ini", packformat::DeployText("Acme", "Writer", {})); },
-     {"deploy.ini: нет ни одной записи файла: установщику нечего устанавливать",
+     {"deploy.ini: нет ни одной записи файла: установщику нечего устанавливать, он не запустится",
       "libraries.ini: запись 1 (grid.ocx): такого файла нет среди файлов пакета, регистрация не удастся"}},
     {"TwoFilesOfOneBaseName",
      [](Pack& p) { p.Replace("deploy.ini", "help/chm.txt", "writer/txt"); },
@@ -152,23 +155,27 @@ const VerifyCase kVerifyCases[] = {
     // Names the installer refuses, since they would reach outside the target folder, and numbers it
     // cannot read.
     {"RefusedFileName", [](Pack& p) { p.Replace("deploy.ini", "help/chm.txt", "..\\..\\help/chm.txt"); },
-     {"deploy.ini: запись 4 (..\\..\\help.chm.txt): не простое имя файла, установщик его не установит"}},
+     {"deploy.ini: запись 4 (..\\..\\help.chm.txt): это не простое имя файла (знак \\ / : * ? \" < > |, "
+      "управляющий знак, точка или пробел в конце, имя устройства вроде CON или NUL): установщик его не установит"}},
     {"RefusedLibraryName", [](Pack& p) { p.Text("libraries.ini", "C:\\evil.dll`\r\n"); },
      {"libraries.ini: запись 1 (C:\\evil.dll): не простое имя файла, установщик её не зарегистрирует"}},
     {"DeviceName", [](Pack& p) { p.Replace("deploy.ini", "grid/ocx", "con/ocx"); },
-     {"deploy.ini: запись 5 (con.ocx): не простое имя файла, установщик его не установит",
+     {"deploy.ini: запись 5 (con.ocx): это не простое имя файла (знак \\ / : * ? \" < > |, управляющий знак, "
+      "точка или пробел в конце, имя устройства вроде CON или NUL): установщик его не установит",
       "libraries.ini: запись 1 (grid.ocx): такого файла нет среди файлов пакета, регистрация не удастся"}},
     {"UnsafeProgramName", [](Pack& p) { p.Replace("deploy.ini", "Writer`", "..\\..\\Windows`"); },
-     {"deploy.ini: запись 2: имя программы «..\\..\\Windows» вывело бы папки установки за их пределы: установщик не "
-      "запустится"}},
+     {"deploy.ini: запись 2: имя программы «..\\..\\Windows» не годится: оно ведёт за пределы папки, в которой "
+      "создаётся: установщик не запустится"}},
     {"NotANumber", [](Pack& p) { p.Text("registry.ini", packformat::RegistryText({"2/HKEY_USERS/S/n/0x10"})); },
-     {"registry.ini: запись 1: значение «0x10» не целое 32-битное число: установщик его не запишет"}},
+     {"registry.ini: запись 1: значение «0x10» не целое число от -2147483648 до 2147483647: установщик её не "
+      "запишет"}},
     {"UnknownTypeAndHive",
      [](Pack& p) {
        p.Text("registry.ini", packformat::RegistryText({"4/HKEY_CURRENT_USER/S/n/v", "1/hkey_current_user/S/n/v"}));
      },
-     {"registry.ini: запись 1: тип «4» не 1, 2 или 3: установщик её пропускает",
-      "registry.ini: запись 2: нет такого корневого ключа реестра: значение не будет записано"}},
+     {"registry.ini: запись 1: тип «4» не 1 (строка), 2 (DWORD) и не 3 (двоичный): установщик её не запишет",
+      "registry.ini: запись 2: улей «hkey_current_user» не HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, "
+      "HKEY_LOCAL_MACHINE, HKEY_USERS или HKEY_PERFORMANCE_DATA: установщик её не запишет"}},
 };
 
 class Verify : public testing::TestWithParam<VerifyCase> {};
@@ -178,7 +185,9 @@ TEST_P(Verify, NamesEveryFaultOnItsOwnLine) {
   GetParam().damage(pack);
   testsupport::MemoryFs memory;
   pack.Into(memory);
-  EXPECT_EQ(kitcli::VerifyPack(memory, kPack), GetParam().findings);
+  const kitcli::VerifyReport report = kitcli::VerifyPack(memory, kPack);
+  EXPECT_EQ(report.findings, GetParam().findings);
+  EXPECT_EQ(report.warnings, GetParam().warnings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Verify, testing::ValuesIn(kVerifyCases),
@@ -193,15 +202,15 @@ TEST(VerifyLimits, FilesAboveTheLimitsAreFindingsAndNotRead) {
   kitcli::VerifyLimits limits;
   limits.descriptionBytes = 40;
   limits.packedBytes = 1000;
-  EXPECT_EQ(kitcli::VerifyPack(memory, kPack, limits),
+  EXPECT_EQ(kitcli::VerifyPack(memory, kPack, limits).findings,
             (std::vector<std::string>{"deploy.ini: не читается или больше 40 байт: установщик не запустится",
                                       "registry.ini: не читается или больше 40 байт: установщик не запустится"}));
   limits.descriptionBytes = 1000;
-  EXPECT_EQ(kitcli::VerifyPack(memory, kPack, limits),
+  EXPECT_EQ(kitcli::VerifyPack(memory, kPack, limits).findings,
             std::vector<std::string>{"data\\writer.dat: не читается или больше 1000 байт (запись 3, writer.exe)"});
   limits.packedBytes = 1 << 20;
   limits.decodedBytes = 9999;
-  EXPECT_EQ(kitcli::VerifyPack(memory, kPack, limits),
+  EXPECT_EQ(kitcli::VerifyPack(memory, kPack, limits).findings,
             std::vector<std::string>{
                 "data\\writer.dat: распаковывается в 10000 байт, больше, чем проверяется (запись 3, writer.exe)"});
 }
@@ -358,6 +367,7 @@ struct StopCase {
   std::function<void(MemoryHost&)> scene;
   kitwright::StopReason reason;
   std::vector<std::string> names;  // UTF-8, as the message shows them
+  packformat::Fault fault = packformat::Fault::Terminator;  // for the stops of the pack's rules
 };
 
 std::vector<std::string> Args(std::vector<std::string> extra) {
@@ -376,9 +386,9 @@ const StopCase kStopCases[] = {
     {"NotAnsi", {"build", "/COMPANY=Acme", "/PROGRAM=Writer", u8"/FILE=src\\日本.exe"}, nullptr,
      kitwright::StopReason::NotAnsi, {u8"src\\日本.exe"}},
     {"Terminator", {"build", "/COMPANY=Ac`me", "/PROGRAM=Writer", "/FILE=src\\writer.exe"}, nullptr,
-     kitwright::StopReason::Terminator, {"Ac`me"}},
+     kitwright::StopReason::Company, {"Ac`me"}},
     {"FolderName", {"build", "/COMPANY=Acme", "/PROGRAM=Writer|2", "/FILE=src\\writer.exe"}, nullptr,
-     kitwright::StopReason::FolderName, {"Writer|2"}},
+     kitwright::StopReason::Program, {"Writer|2"}, packformat::Fault::NameCharacter},
     {"SameBaseName", Args({"/FILE=src\\writer.txt"}),
      [](MemoryHost& h) { h.files.AddFile("C:\\work\\src\\writer.txt", "x"); }, kitwright::StopReason::SameBaseName,
      {"C:\\work\\src\\writer.exe", "C:\\work\\src\\writer.txt"}},
@@ -418,7 +428,8 @@ TEST_P(CliStops, ReachStandardErrorAsTheWizardWordsThem) {
   const Outcome outcome = RunCli(host, GetParam().arguments);
   EXPECT_EQ(outcome.status, kitcli::kExitFailed);
   EXPECT_EQ(outcome.out, "");
-  const std::string message = kitwright::StopText(GetParam().reason, GetParam().names) + "\n";
+  const std::string message =
+      kitwright::StopText({GetParam().reason, GetParam().names, GetParam().fault}, GetParam().names) + "\n";
   ASSERT_GE(outcome.err.size(), message.size());
   EXPECT_EQ(outcome.err.substr(outcome.err.size() - message.size()), message) << outcome.err;
 }
@@ -448,6 +459,26 @@ TEST(Cli, APackMissingItsInstallerOrReadMeIsNotComplete) {
   EXPECT_EQ(auxrunner.status, kitcli::kExitDone);
   EXPECT_NE(auxrunner.err.find(kitwright::StageText(kitwright::Stage::AuxrunnerNotCopied)), std::string::npos);
   EXPECT_EQ(auxrunner.out, "C:\\work\\A_B_4471\n");
+}
+
+// A pack without a read-me or a licence installs all the same: the build says so as warnings, with
+// exit status 0, and verify does too.
+TEST(Cli, AMissingReadMeOrLicenceIsAWarning) {
+  MemoryHost host;
+  AddSources(host.files);
+  const Outcome outcome = RunCli(host, {"build", "/COMPANY=A", "/PROGRAM=B", "/FILE=src\\writer.exe"});
+  EXPECT_EQ(outcome.status, kitcli::kExitDone);
+  EXPECT_EQ(outcome.out, "C:\\work\\A_B_4471\n");
+  EXPECT_NE(outcome.err.find(u8"\nпредупреждение: среди файлов нет read.me: установщику нечего будет открыть в конце "
+                             u8"установки\nпредупреждение: среди файлов нет licence.txt: установщик покажет пустую "
+                             u8"страницу лицензии\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find(kitwright::StageText(kitwright::Stage::ReadMeMissing)), std::string::npos);
+  const Outcome checked = RunCli(host, {"verify", "A_B_4471"});
+  EXPECT_EQ(checked.status, kitcli::kExitDone);
+  EXPECT_EQ(checked.out.substr(checked.out.rfind('\n', checked.out.size() - 2) + 1),
+            u8"Пакет в порядке, предупреждений: 2.\n");
 }
 
 // A wrong command line or project file is named, exit status 2, and nothing is written.
@@ -510,7 +541,7 @@ TEST(Cli, HelpGoesToStandardOutput) {
   }
 }
 
-// verify: the findings on standard output, one per line; a clean pack prints nothing.
+// verify: the findings on standard output, one per line, and a line that sums them up.
 TEST(Cli, VerifyPrintsOneLinePerFindingAndExitsZeroOnlyForACleanPack) {
   MemoryHost host;
   AddSources(host.files);
@@ -518,13 +549,18 @@ TEST(Cli, VerifyPrintsOneLinePerFindingAndExitsZeroOnlyForACleanPack) {
   const std::string pack = u8"Ромашка_Редактор_4471";
   const Outcome clean = RunCli(host, {"verify", pack});
   EXPECT_EQ(clean.status, kitcli::kExitDone) << clean.out;
-  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.out, u8"Пакет в порядке.\n");
   ASSERT_TRUE(host.files.Remove("C:\\work\\" + Ansi(pack) + "\\install.exe"));
   ASSERT_TRUE(host.files.Remove("C:\\work\\" + Ansi(pack) + "\\data\\grid.dat"));
   const Outcome damaged = RunCli(host, {"verify", "C:\\work\\" + pack + "\\"});
   EXPECT_EQ(damaged.status, kitcli::kExitFailed);
   EXPECT_EQ(damaged.out, u8"data\\grid.dat: нет упакованного файла (запись 7, grid.ocx)\n"
-                         u8"install.exe: нет установщика install.exe\n");
+                         u8"install.exe: нет установщика install.exe\n"
+                         u8"Найдено замечаний: 2.\n");
+  ASSERT_TRUE(host.files.Remove("C:\\work\\" + Ansi(pack) + "\\Read.Me"));
+  const Outcome warned = RunCli(host, {"verify", pack});
+  EXPECT_EQ(warned.out.substr(warned.out.rfind('\n', warned.out.size() - 2) + 1),
+            u8"Найдено замечаний: 2, предупреждений: 1.\n");
 }
 
 }  // namespace cli

@@ -187,7 +187,8 @@ TEST_F(CliBesideWizard, BuildsThePackTheWizardBuildsOfTheSameInputs) {
   EXPECT_EQ(built.out, byCli[0].u8string() + "\n");
   EXPECT_EQ(built.err, ">Создана директория проекта\n>Licence.txt скопирован\n>Файлы проекта скопирваны\n"
                        ">Файлы проекта упакованы\n>Создан deploy.ini\n>Создан registry.ini\n>Создан libraries.ini\n"
-                       ">Install.exe скопирован\n>Read.Me не найден\n"
+                       ">Install.exe скопирован\n"
+                       "предупреждение: среди файлов нет read.me: установщику нечего будет открыть в конце установки\n"
                        ">Auxrunner.exe не скопирован (пакет и без него рабочий)\n"
                        ">Если программа не выдала ошибки - готово\n>Готовый проект лежит в отдельной директории:\n>" +
                            byCli[0].u8string() + "\n>Удачного дня :)\n");
@@ -195,16 +196,19 @@ TEST_F(CliBesideWizard, BuildsThePackTheWizardBuildsOfTheSameInputs) {
   EXPECT_EQ(cliFiles, PackFiles(byWizard[0]));
   EXPECT_EQ(cliFiles.size(), 11u);  // data and 5 packed files, 3 description files, install.exe, licence.txt
 
-  // The pack check finds only the read-me missing; a damaged packed file is named on a line of its own.
+  // The pack check warns only of the read-me missing; a damaged packed file is named on a line of its
+  // own, and the last line sums up.
   const Outcome checked = RunCli(L"verify \"" + byCli[0].wstring() + L"\"", dir_.path());
-  EXPECT_EQ(checked.status, 1u);
-  EXPECT_EQ(checked.out, "Read.Me: нет файла Read.Me, который открывает установщик\n");
+  EXPECT_EQ(checked.status, 0u);
+  EXPECT_EQ(checked.out, "Read.Me: предупреждение: нет файла Read.Me: установщику нечего будет открыть в конце "
+                         "установки\nПакет в порядке, предупреждений: 1.\n");
   testsupport::WriteText(byCli[0] / L"Read.Me", "read me");
   fs::resize_file(byCli[0] / L"data" / L"notes.dat", fs::file_size(byCli[0] / L"data" / L"notes.dat") - 5);
   const Outcome damaged = RunCli(L"verify \"" + byCli[0].wstring() + L"\"", dir_.path());
   EXPECT_EQ(damaged.status, 1u);
-  EXPECT_EQ(damaged.out.rfind("data\\notes.dat: не распаковывается", 0), 0u) << damaged.out;
-  EXPECT_EQ(std::count(damaged.out.begin(), damaged.out.end(), '\n'), 1);
+  EXPECT_EQ(damaged.out.rfind("data\\notes.dat: не распаковывается: сжатый поток повреждён", 0), 0u) << damaged.out;
+  EXPECT_EQ(std::count(damaged.out.begin(), damaged.out.end(), '\n'), 2);
+  EXPECT_EQ(damaged.out.substr(damaged.out.find('\n') + 1), "Найдено замечаний: 1.\n");
 }
 
 // The exit statuses: 0 for a complete pack, 1 for a stop (the wizard's message), 2 for a wrong line.

@@ -98,7 +98,7 @@ TEST_F(PackBuild, MakesThePackDirectoryBesideTheProgramWithEveryPart) {
   const std::string help = Add("help.chm.txt");
   const kitwright::BuildResult result = Build();
 
-  ASSERT_FALSE(result.stopped) << kitwright::StopText(result.stop.reason, result.stop.names);
+  ASSERT_FALSE(result.stopped) << kitwright::StopText(result.stop, result.stop.names);
   const std::string dir = "C:\\Tools\\Acme_Writer_4471";
   EXPECT_EQ(result.packDir, dir);
   EXPECT_EQ(kitwright::PackDirText(result.packDir), ">C:\\Tools\\Acme_Writer_4471");
@@ -176,7 +176,6 @@ const NameCase kNameCases[] = {
      {Stage::LicenceCopied, Stage::ReadMeMissing}},
     {"LicenceInCapitals", "LICENCE.TXT", "LICENCE/TXT`\r\n", {"LICENCE.dat"}, {"licence.txt"},
      {Stage::LicenceCopied, Stage::ReadMeMissing}},
-    {"ADotFirstIsLeftOut", ".profile", "", {}, {}, {Stage::ReadMeMissing, Stage::LicenceMissing}},
     {"DatExtensionKeepsThePackedFile", "table.dat", "table/dat`\r\n", {"table.dat"}, {},
      {Stage::ReadMeMissing, Stage::LicenceMissing}},
     {"DatExtensionInCapitals", "TABLE.DAT", "TABLE/DAT`\r\n", {"TABLE.dat"}, {},
@@ -195,7 +194,7 @@ TEST_P(FileNames, GiveTheirRecordDataFileAndStages) {
   const NameCase& c = GetParam();
   const std::string source = Add(c.fileName, "C:\\\xCF\xF0\xEE\xE5\xEA\xF2");  // C:\Проект
   const kitwright::BuildResult result = Build();
-  ASSERT_FALSE(result.stopped) << kitwright::StopText(result.stop.reason, result.stop.names);
+  ASSERT_FALSE(result.stopped) << kitwright::StopText(result.stop, result.stop.names);
   const std::string dir = result.packDir;
 
   EXPECT_EQ(Text(fs_.FileBytes(dir + "\\deploy.ini")), "Acme`\r\nWriter`\r\n" + c.deployRecords);
@@ -275,15 +274,16 @@ TEST_F(PackBuild, StopsNamingTheFolderWhenEveryNumberDrawnIsTaken) {
   EXPECT_TRUE(result.stages.empty());
 }
 
-// A company, program or name that is empty or still the step's initial text is taken as it stands.
-TEST_F(PackBuild, TakesEmptyNamesAsTheyStand) {
-  input_.company = "";
+// Names that are still the step's initial texts are taken as they stand.
+TEST_F(PackBuild, TakesTheStepsInitialTextsAsTheyStand) {
+  input_.company = "\xC8\xEC\xFF \xEA\xEE\xEC\xEF\xE0\xED\xE8\xE8";  // "Имя компании"
   input_.program = "\xC8\xEC\xFF \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB";  // "Имя программы"
+  Add("writer.exe");
   const kitwright::BuildResult result = Build({0.5});
   ASSERT_FALSE(result.stopped);
-  EXPECT_EQ(result.packDir, "C:\\Tools\\_" + input_.program + "_5000");
-  EXPECT_EQ(Text(fs_.FileBytes(result.packDir + "\\deploy.ini")), "`\r\n" + input_.program + "`\r\n");
-  EXPECT_TRUE(DataFolder(result.packDir).empty());
+  EXPECT_EQ(result.packDir, "C:\\Tools\\" + input_.company + "_" + input_.program + "_5000");
+  EXPECT_EQ(Text(fs_.FileBytes(result.packDir + "\\deploy.ini")),
+            input_.company + "`\r\n" + input_.program + "`\r\nwriter/exe`\r\n");
 }
 
 // ---- Stops before anything is written: each names the file, folder or text at fault.
@@ -293,6 +293,7 @@ struct StopCase {
   void (*arrange)(MemoryFs&, kitwright::BuildInput&);
   StopReason reason;
   std::vector<std::string> names;
+  packformat::Fault fault = packformat::Fault::Terminator;  // for the stops of the pack's rules
 };
 
 void AddSource(MemoryFs& fs, kitwright::BuildInput& input, const std::string& path) {
@@ -300,31 +301,47 @@ void AddSource(MemoryFs& fs, kitwright::BuildInput& input, const std::string& pa
   input.files.push_back(path);
 }
 
+// The pack's rules, as the build meets them: names first, then the files, the registry items and the
+// libraries; each rule on its own in packformat_rules_test, and through all three programs in
+// rules_test.
 const StopCase kStopCases[] = {
     {"TerminatorInCompany", [](MemoryFs&, kitwright::BuildInput& in) { in.company = "Ac`me"; },
-     StopReason::Terminator, {"Ac`me"}},
+     StopReason::Company, {"Ac`me"}},
     {"TerminatorInProgram", [](MemoryFs&, kitwright::BuildInput& in) { in.program = "W`"; },
-     StopReason::Terminator, {"W`"}},
+     StopReason::Program, {"W`"}},
     {"TerminatorInFileName", [](MemoryFs& fs, kitwright::BuildInput& in) { AddSource(fs, in, "C:\\src\\a`b.exe"); },
-     StopReason::Terminator, {"a`b.exe"}},
-    {"TerminatorInLibraryName",
-     [](MemoryFs& fs, kitwright::BuildInput& in) {
-       AddSource(fs, in, "C:\\src\\g`.ocx");
-       in.libraries = {"C:\\src\\g`.ocx"};
-     },
-     StopReason::Terminator, {"g`.ocx"}},
+     StopReason::FileName, {"C:\\src\\a`b.exe"}},
     {"TerminatorInRegistryItem",
-     [](MemoryFs&, kitwright::BuildInput& in) { in.registryItems = {"1/HKEY_CURRENT_USER/S/N/a`b"}; },
-     StopReason::Terminator, {"1/HKEY_CURRENT_USER/S/N/a`b"}},
-    {"BackslashInCompany", [](MemoryFs&, kitwright::BuildInput& in) { in.company = "..\\..\\Windows"; },
-     StopReason::FolderName, {"..\\..\\Windows"}},
+     [](MemoryFs& fs, kitwright::BuildInput& in) {
+       AddSource(fs, in, "C:\\src\\writer.exe");
+       in.registryItems = {"1/HKEY_CURRENT_USER/S/N/a`b"};
+     },
+     StopReason::RegistryItem, {"1/HKEY_CURRENT_USER/S/N/a`b", ""}},
+    {"BackslashInCompany", [](MemoryFs&, kitwright::BuildInput& in) { in.company = "Acme\\Tools"; },
+     StopReason::Company, {"Acme\\Tools"}, packformat::Fault::NameCharacter},
     {"ColonInProgram", [](MemoryFs&, kitwright::BuildInput& in) { in.program = "Writer: 2"; },
-     StopReason::FolderName, {"Writer: 2"}},
-    // The installer would refuse to start with these names.
+     StopReason::Program, {"Writer: 2"}, packformat::Fault::NameCharacter},
+    {"EmptyCompany", [](MemoryFs&, kitwright::BuildInput& in) { in.company = ""; },
+     StopReason::Company, {""}, packformat::Fault::NameBlank},
+    {"ProgramEndingInABlank", [](MemoryFs&, kitwright::BuildInput& in) { in.program = "Blank "; },
+     StopReason::Program, {"Blank "}, packformat::Fault::NameEdge},
     {"DotsForCompany", [](MemoryFs&, kitwright::BuildInput& in) { in.company = ".."; },
-     StopReason::LeadsOut, {".."}},
-    {"DotsAndBlankForProgram", [](MemoryFs&, kitwright::BuildInput& in) { in.program = ". . "; },
-     StopReason::LeadsOut, {". . "}},
+     StopReason::Company, {".."}, packformat::Fault::NameLeadsOut},
+    {"DotFile", [](MemoryFs& fs, kitwright::BuildInput& in) { AddSource(fs, in, "C:\\src\\.profile"); },
+     StopReason::FileName, {"C:\\src\\.profile"}, packformat::Fault::DotFile},
+    {"FolderPath",
+     [](MemoryFs& fs, kitwright::BuildInput& in) {
+       fs.AddFolder("C:\\src\\bin");
+       in.files = {"C:\\src\\bin\\"};
+     },
+     StopReason::FileName, {"C:\\src\\bin\\"}, packformat::Fault::NoFileName},
+    {"NoFiles", [](MemoryFs&, kitwright::BuildInput&) {}, StopReason::FileName, {}, packformat::Fault::NoFiles},
+    {"UnknownRegistryType",
+     [](MemoryFs& fs, kitwright::BuildInput& in) {
+       AddSource(fs, in, "C:\\src\\writer.exe");
+       in.registryItems = {"1/HKEY_CURRENT_USER/S\\A/N/V", "4/HKEY_CURRENT_USER/S\\A/N/V"};
+     },
+     StopReason::RegistryItem, {"4/HKEY_CURRENT_USER/S\\A/N/V", "4"}, packformat::Fault::RegistryType},
     {"SameBaseNameTwice",
      [](MemoryFs& fs, kitwright::BuildInput& in) {
        AddSource(fs, in, "C:\\src\\report.doc");
@@ -338,10 +355,14 @@ const StopCase kStopCases[] = {
      },
      StopReason::TooManyFiles, {"254"}},
     {"MoreRegistryItemsThanTheInstallerReads",
-     [](MemoryFs&, kitwright::BuildInput& in) { in.registryItems.assign(256, "1/HKEY_CURRENT_USER/S/N/V"); },
+     [](MemoryFs& fs, kitwright::BuildInput& in) {
+       AddSource(fs, in, "C:\\src\\writer.exe");
+       in.registryItems.assign(256, "1/HKEY_CURRENT_USER/S/N/V");
+     },
      StopReason::TooManyRegistry, {"256"}},
     {"RegistryTextTooLongToBeRead",
-     [](MemoryFs&, kitwright::BuildInput& in) {
+     [](MemoryFs& fs, kitwright::BuildInput& in) {
+       AddSource(fs, in, "C:\\src\\writer.exe");
        in.registryItems.assign(200, "1/HKEY_CURRENT_USER/S/N/" + std::string(200, 'v'));
      },
      StopReason::DescriptionTooLong, {"registry.ini", "45400"}},
@@ -369,12 +390,15 @@ TEST_P(Stops, BeforeAnythingIsWrittenNamingWhatIsAtFault) {
   ASSERT_TRUE(result.stopped);
   EXPECT_EQ(result.stop.reason, c.reason);
   EXPECT_EQ(result.stop.names, c.names);
+  if (c.reason <= StopReason::LibraryName) {
+    EXPECT_EQ(result.stop.fault, c.fault);
+  }
   EXPECT_TRUE(result.stages.empty());
   EXPECT_TRUE(result.packDir.empty());
   EXPECT_TRUE(NothingWritten());
   EXPECT_EQ(fs_.List(), before);
   // The message names every one of them.
-  const std::string message = kitwright::StopText(result.stop.reason, result.stop.names);
+  const std::string message = kitwright::StopText(result.stop, result.stop.names);
   for (const std::string& name : c.names) EXPECT_NE(message.find(name), std::string::npos) << message;
 }
 

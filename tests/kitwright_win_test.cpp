@@ -144,6 +144,9 @@ TEST_F(Wizard, EachStepOpensBelowAndRightOfThePreviousWindowAsItStoodWhenHidden)
   const uidriver::Rect main2 = uidriver::WindowRect(app_.main2().hwnd());
   EXPECT_NEAR(main2.left, 300 + step, 1);
   EXPECT_NEAR(main2.top, 20 + step, 1);
+  // A file, so that step 5 builds a pack instead of stopping with its message box.
+  fs_.AddFile("C:\\src\\writer.exe", "MZ");
+  Drop(app_.main2(), {L"C:\\src\\writer.exe"});
   Click(app_.main2(), "Command1");
   Click(app_.main3(), "Command1");
   const uidriver::Rect main4 = uidriver::WindowRect(app_.main4().hwnd());
