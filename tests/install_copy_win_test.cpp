@@ -345,4 +345,68 @@ TEST(Registry, WritersStoreTheirTypesAndBytes) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
 }
 
+// The editor the installation record and the uninstaller use: what it reads is what the writers and
+// the system's own functions store; deleting reports whether the thing is gone afterwards, never takes a
+// key that still holds something unless asked for the whole tree, and never touches a root key.
+TEST(Registry, EditorReadsSetsAndDeletesOnlyWhatItIsAskedTo) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  install::Registry registry;
+  const std::int32_t user = packformat::kHkeyCurrentUser;
+  const std::string key = "Software\\Ordalis engine test\\Editor";
+  const std::string sub = key + "\\Sub";
+  using B = std::vector<std::uint8_t>;
+
+  EXPECT_FALSE(registry.KeyExists(user, key));
+  EXPECT_FALSE(registry.ReadValue(user, key, "Word").has_value());
+  install::RegWriteString(user, key, "Word", forms::Utf8ToAnsi("Привет"));
+  const auto word = registry.ReadValue(user, key, "Word");
+  ASSERT_TRUE(word.has_value());
+  EXPECT_EQ(word->type, install::kRegSz);
+  EXPECT_EQ(word->bytes, (B{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, 0}));
+  EXPECT_FALSE(registry.ReadValue(user, key, "Missing").has_value());
+
+  // A value larger than a first guess of its size, an empty one, and a type none of the writers uses.
+  const B large(5000, 0xA5);
+  ASSERT_TRUE(registry.SetValue(user, sub, "Large", {install::kRegBinary, large}));
+  ASSERT_TRUE(registry.SetValue(user, sub, "Empty", {install::kRegBinary, {}}));
+  ASSERT_TRUE(registry.SetValue(user, sub, "Multi", {7, B{'a', 0, 0}}));
+  EXPECT_TRUE(registry.KeyExists(user, sub));
+  EXPECT_EQ(registry.ReadValue(user, sub, "Large")->bytes, large);
+  EXPECT_EQ(registry.ReadValue(user, sub, "Empty")->bytes, B{});
+  EXPECT_EQ(registry.ReadValue(user, sub, "Multi")->type, 7u);
+  DWORD size = 0;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Ordalis engine test\\Editor\\Sub", L"Large", RRF_RT_ANY,
+                         nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 5000u);
+
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, key));  // it holds a value and a subkey
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, sub));  // it holds values
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Large"));
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Large"));  // gone already
+  EXPECT_TRUE(registry.DeleteValue(user, key + "\\Nowhere", "Large"));
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Empty"));
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Multi"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(user, sub));
+  EXPECT_FALSE(registry.KeyExists(user, sub));
+  EXPECT_TRUE(registry.DeleteEmptyKey(user, sub));  // gone already
+  EXPECT_TRUE(registry.KeyExists(user, key));
+
+  // The whole tree, and nothing beside it.
+  install::RegWriteDword(user, sub + "\\Deeper", "N", 1);
+  install::RegWriteDword(user, "Software\\Ordalis engine test\\Beside", "N", 1);
+  EXPECT_TRUE(registry.DeleteKeyTree(user, key));
+  EXPECT_FALSE(registry.KeyExists(user, key));
+  EXPECT_TRUE(registry.KeyExists(user, "Software\\Ordalis engine test\\Beside"));
+  EXPECT_TRUE(registry.DeleteKeyTree(user, key));  // gone already
+
+  // No root key, and a root key itself: nothing done, and said so.
+  EXPECT_FALSE(registry.SetValue(0, key, "N", {install::kRegDword, B{1, 0, 0, 0}}));
+  EXPECT_FALSE(registry.DeleteValue(0, key, "N"));
+  EXPECT_FALSE(registry.KeyExists(0, "Software"));
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, ""));
+  EXPECT_FALSE(registry.DeleteKeyTree(user, ""));
+  EXPECT_TRUE(registry.KeyExists(user, "Software"));
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+}
+
 }  // namespace

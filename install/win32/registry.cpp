@@ -7,12 +7,35 @@ namespace install {
 
 namespace {
 
+HKEY Root(std::int32_t hive) {
+  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(hive)));
+}
+
+// An open key, closed when it goes out of scope.
+class OpenKey {
+ public:
+  OpenKey(std::int32_t hive, const std::string& keyPath, REGSAM access) {
+    if (hive == 0 || RegOpenKeyExA(Root(hive), keyPath.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~OpenKey() {
+    if (key_ != nullptr) (void)RegCloseKey(key_);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  HKEY get() const { return key_; }
+  explicit operator bool() const { return key_ != nullptr; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+bool Gone(LONG result) { return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND; }
+
 void Write(std::int32_t hive, const std::string& keyPath, const std::string& valueName, const RegistryValue& value) {
   // 0 is what the description gives for a hive name it does not know: no root key, nothing written.
   if (hive == 0) return;
-  const HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(hive)));
   HKEY key = nullptr;
-  if (RegCreateKeyA(root, keyPath.c_str(), &key) != ERROR_SUCCESS) return;
+  if (RegCreateKeyA(Root(hive), keyPath.c_str(), &key) != ERROR_SUCCESS) return;
   // Results are not looked at: the writers report nothing.
   (void)RegSetValueExA(key, valueName.c_str(), 0, value.type, value.bytes.data(),
                        static_cast<DWORD>(value.bytes.size()));
@@ -47,6 +70,76 @@ void Registry::RegWriteDword(std::int32_t hive, const std::string& keyPath, cons
 void Registry::RegWriteBinary(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
                               std::int32_t data) {
   install::RegWriteBinary(hive, keyPath, valueName, data);
+}
+
+std::optional<RegistryValue> Registry::ReadValue(std::int32_t hive, const std::string& keyPath,
+                                                const std::string& valueName) {
+  const OpenKey key(hive, keyPath, KEY_QUERY_VALUE);
+  if (!key) return std::nullopt;
+  // The value may grow between asking its size and reading it (another program writing it): ask again.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    RegistryValue value{type, std::vector<std::uint8_t>(size)};
+    const LONG read = RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &type,
+                                       value.bytes.empty() ? nullptr : value.bytes.data(), &size);
+    if (read == ERROR_MORE_DATA) continue;
+    if (read != ERROR_SUCCESS) return std::nullopt;
+    value.type = type;
+    value.bytes.resize(size);
+    return value;
+  }
+  return std::nullopt;
+}
+
+bool Registry::KeyExists(std::int32_t hive, const std::string& keyPath) {
+  return static_cast<bool>(OpenKey(hive, keyPath, KEY_QUERY_VALUE));
+}
+
+bool Registry::SetValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                        const RegistryValue& value) {
+  if (hive == 0) return false;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(Root(hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LONG result = RegSetValueExA(key, valueName.c_str(), 0, value.type, value.bytes.data(),
+                                     static_cast<DWORD>(value.bytes.size()));
+  (void)RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}
+
+bool Registry::DeleteValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName) {
+  if (hive == 0) return false;
+  const OpenKey key(hive, keyPath, KEY_SET_VALUE);
+  if (!key) return !KeyExists(hive, keyPath);
+  return Gone(RegDeleteValueA(key.get(), valueName.c_str()));
+}
+
+bool Registry::DeleteEmptyKey(std::int32_t hive, const std::string& keyPath) {
+  if (hive == 0 || keyPath.empty()) return false;
+  {
+    const OpenKey key(hive, keyPath, KEY_QUERY_VALUE);
+    if (!key) return !KeyExists(hive, keyPath);
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS ||
+        subkeys != 0 || values != 0) {
+      return false;
+    }
+  }
+  return Gone(RegDeleteKeyA(Root(hive), keyPath.c_str()));
+}
+
+bool Registry::DeleteKeyTree(std::int32_t hive, const std::string& keyPath) {
+  if (hive == 0 || keyPath.empty()) return false;
+  // RegDeleteTree with a subkey takes the key itself along with all below it.
+  return Gone(RegDeleteTreeA(Root(hive), keyPath.c_str()));
 }
 
 }  // namespace install

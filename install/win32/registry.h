@@ -1,7 +1,9 @@
-// The module `Registry`: the installer's three writers of registry values. Win32.
+// The module `Registry`: the installer's three writers of registry values, and the registry editor of
+// the installation record and the uninstaller. Win32.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "install/regvalue.h"
@@ -17,8 +19,9 @@ void RegWriteString(std::int32_t hive, const std::string& keyPath, const std::st
 void RegWriteDword(std::int32_t hive, const std::string& keyPath, const std::string& valueName, std::int32_t data);
 void RegWriteBinary(std::int32_t hive, const std::string& keyPath, const std::string& valueName, std::int32_t data);
 
-// The three writers as the engine takes them.
-class Registry : public RegistryWriters {
+// The three writers as the engine takes them, and the reading, writing and deleting the installation
+// record and the uninstaller need, through the ANSI functions as the writers use them.
+class Registry : public RegistryEditor {
  public:
   void RegWriteString(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
                       const std::string& data) override;
@@ -26,6 +29,16 @@ class Registry : public RegistryWriters {
                      std::int32_t data) override;
   void RegWriteBinary(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
                       std::int32_t data) override;
+
+  std::optional<RegistryValue> ReadValue(std::int32_t hive, const std::string& keyPath,
+                                         const std::string& valueName) override;
+  bool KeyExists(std::int32_t hive, const std::string& keyPath) override;
+  bool SetValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                const RegistryValue& value) override;
+  bool DeleteValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName) override;
+  // An empty key path names the root key itself, which is never deleted.
+  bool DeleteEmptyKey(std::int32_t hive, const std::string& keyPath) override;
+  bool DeleteKeyTree(std::int32_t hive, const std::string& keyPath) override;
 };
 
 }  // namespace install

@@ -25,22 +25,48 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
   return std::string(value.data(), length);
 }
 
-// The program is named as the application, so the system runs exactly that file and never searches for
-// it (a search would look in the installer's own folder, the pack, first). The handles are closed at
-// once: the installer neither waits for the process nor looks at its outcome.
-void StartProgram(const std::string& program, const std::string& commandLine, int showCommand) {
-  STARTUPINFOA startup = {};
+namespace {
+
+// Starts the program named as the application, so the system runs exactly that file and never searches
+// for it (a search would look in the installer's own folder, the pack, first); its window shown as
+// `showCommand` says. The process's handle, or nothing when it did not start; the thread's handle is
+// closed at once.
+HANDLE Launch(const std::string& program, const std::string& commandLine, int showCommand) {
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = static_cast<WORD>(showCommand);
   PROCESS_INFORMATION process = {};
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back('\0');
-  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+  std::wstring line = text::AnsiToWide(commandLine);
+  line.push_back(L'\0');
+  if (!CreateProcessW(text::AnsiToWide(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return nullptr;
   }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+}  // namespace
+
+// The installer neither waits for the process nor looks at its outcome.
+void StartProgram(const std::string& program, const std::string& commandLine, int showCommand) {
+  if (const HANDLE process = Launch(program, commandLine, showCommand)) CloseHandle(process);
+}
+
+std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine, int limitMs) {
+  const HANDLE process = Launch(program, commandLine, SW_SHOWMINIMIZED);
+  if (process == nullptr) return std::nullopt;
+  std::optional<std::uint32_t> code;
+  DWORD exitCode = 0;
+  // A process still running at the limit is left to itself: ending it halfway could leave its work
+  // half done, which is worse than leaving it.
+  if (WaitForSingleObject(process, static_cast<DWORD>(limitMs)) == WAIT_OBJECT_0 &&
+      GetExitCodeProcess(process, &exitCode)) {
+    code = exitCode;
+  }
+  CloseHandle(process);
+  return code;
 }
 
 void StartMinimized(const std::string& program, const std::string& commandLine) {
@@ -64,6 +90,15 @@ void Win32EngineSystem::StartProcess(const std::string& program, const std::stri
 double Win32EngineSystem::Random() {
   return static_cast<double>(random_() - std::minstd_rand::min()) /
          (static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min()) + 1.0);
+}
+
+std::string Win32UninstallSystem::ToText(const std::string& ansi) { return text::AnsiToUtf8(ansi); }
+
+std::string Win32UninstallSystem::SystemFolder() { return install::SystemFolder(); }
+
+std::optional<std::uint32_t> Win32UninstallSystem::RunAndWait(const std::string& program,
+                                                              const std::string& commandLine, int limitMs) {
+  return install::RunAndWait(program, commandLine, limitMs);
 }
 
 }  // namespace install

@@ -1,12 +1,14 @@
-// What the installation engine needs of the system, shared by the installation page and the silent
-// installation: the system folder, an environment variable, and starting a program. Win32.
+// What the installation engine and the uninstaller need of the system, shared by their windows and
+// their silent runs: the system folder, an environment variable, and starting a program. Win32.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "install/copy_engine.h"
+#include "install/uninstall.h"
 
 namespace install {
 
@@ -28,6 +30,15 @@ class Win32EngineSystem : public EngineSystem {
   std::minstd_rand random_;
 };
 
+// The uninstaller's system services on Win32, for its window and the silent uninstall alike.
+class Win32UninstallSystem : public UninstallSystem {
+ public:
+  std::string ToText(const std::string& ansi) override;
+  std::string SystemFolder() override;
+  std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
+                                          int limitMs) override;
+};
+
 // The system folder ("C:\windows\system32", ANSI), no trailing "\".
 std::string SystemFolder();
 // An environment variable's value (ANSI); nothing when it is not set.
@@ -37,5 +48,8 @@ std::optional<std::string> EnvironmentValue(const std::string& name);
 void StartProgram(const std::string& program, const std::string& commandLine, int showCommand);
 // The same, minimized.
 void StartMinimized(const std::string& program, const std::string& commandLine);
+// Starts `program` minimized and waits for it for at most `limitMs`: its exit code, or nothing when it
+// did not start or was still running at the limit (it is then left running).
+std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine, int limitMs);
 
 }  // namespace install
