@@ -1,18 +1,17 @@
 // A library for the installer's tests of library registration: its DllRegisterServer leaves a mark, the
-// file <library>.registered holding the command line of the program that called it. Win32.
+// file <library>.registered, and its DllUnregisterServer another, <library>.unregistered, each holding
+// the command line of the program that called it. Win32.
 #include <windows.h>
 
 namespace {
 
 HMODULE self = nullptr;
 
-}  // namespace
-
-extern "C" __declspec(dllexport) HRESULT __stdcall DllRegisterServer() {
+HRESULT LeaveMark(const wchar_t* suffix) {
   wchar_t path[MAX_PATH + 16] = {};
   const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return E_FAIL;
-  lstrcatW(path, L".registered");
+  lstrcatW(path, suffix);
   const HANDLE mark = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (mark == INVALID_HANDLE_VALUE) return E_FAIL;
   const wchar_t* line = GetCommandLineW();
@@ -22,7 +21,11 @@ extern "C" __declspec(dllexport) HRESULT __stdcall DllRegisterServer() {
   return S_OK;
 }
 
-extern "C" __declspec(dllexport) HRESULT __stdcall DllUnregisterServer() { return S_OK; }
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT __stdcall DllRegisterServer() { return LeaveMark(L".registered"); }
+
+extern "C" __declspec(dllexport) HRESULT __stdcall DllUnregisterServer() { return LeaveMark(L".unregistered"); }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) self = instance;
