@@ -297,7 +297,7 @@ int RunMessageLoop();                        // until EndProgram
 // or tick) or `timeoutMs` have passed; returns `done`'s last answer. For tests and benchmarks that show a
 // program's windows in their own process.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
-[[noreturn]] void EndProgram();              // ends the program at once
+[[noreturn]] void EndProgram(int exitCode = 0);  // ends the program at once
 const std::string& ProgramTitle();
 std::string ProgramFolder();                 // the folder of the running exe, ANSI, no trailing "\"
 std::string CurrentFolder();                 // the process's current folder, UTF-8

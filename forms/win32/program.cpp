@@ -198,10 +198,10 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
-void EndProgram() {
+void EndProgram(int exitCode) {
   // At once, as the programs' windows promise: nothing is undone and no other window is asked.
   if (program().oleReady) OleUninitialize();
-  ExitProcess(0);
+  ExitProcess(static_cast<UINT>(exitCode));
 }
 
 const std::string& ProgramTitle() { return program().title; }

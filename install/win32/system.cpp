@@ -54,17 +54,45 @@ void StartProgram(const std::string& program, const std::string& commandLine, in
   if (const HANDLE process = Launch(program, commandLine, showCommand)) CloseHandle(process);
 }
 
-std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine, int limitMs) {
+namespace {
+
+// Waits for `object` for at most `limitMs`, handing the thread's messages to its windows meanwhile so
+// that they keep painting and answering. A WM_QUIT is posted again for the program's own loop and
+// ends the handing on.
+bool WaitPumping(HANDLE object, int limitMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(limitMs > 0 ? limitMs : 0);
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
+    const DWORD woken = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_ALLINPUT);
+    if (woken == WAIT_OBJECT_0) return true;
+    if (woken != WAIT_OBJECT_0 + 1) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        const ULONGLONG later = GetTickCount64();
+        return WaitForSingleObject(object, later < end ? static_cast<DWORD>(end - later) : 0) == WAIT_OBJECT_0;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine, int limitMs,
+                                        bool pumpMessages) {
   const HANDLE process = Launch(program, commandLine, SW_SHOWMINIMIZED);
   if (process == nullptr) return std::nullopt;
   std::optional<std::uint32_t> code;
   DWORD exitCode = 0;
   // A process still running at the limit is left to itself: ending it halfway could leave its work
   // half done, which is worse than leaving it.
-  if (WaitForSingleObject(process, static_cast<DWORD>(limitMs)) == WAIT_OBJECT_0 &&
-      GetExitCodeProcess(process, &exitCode)) {
-    code = exitCode;
-  }
+  const bool ended = pumpMessages ? WaitPumping(process, limitMs)
+                                  : WaitForSingleObject(process, static_cast<DWORD>(limitMs)) == WAIT_OBJECT_0;
+  if (ended && GetExitCodeProcess(process, &exitCode)) code = exitCode;
   CloseHandle(process);
   return code;
 }
@@ -98,7 +126,7 @@ std::string Win32UninstallSystem::SystemFolder() { return install::SystemFolder(
 
 std::optional<std::uint32_t> Win32UninstallSystem::RunAndWait(const std::string& program,
                                                               const std::string& commandLine, int limitMs) {
-  return install::RunAndWait(program, commandLine, limitMs);
+  return install::RunAndWait(program, commandLine, limitMs, pumpMessages_);
 }
 
 }  // namespace install

@@ -30,13 +30,18 @@ class Win32EngineSystem : public EngineSystem {
   std::minstd_rand random_;
 };
 
-// The uninstaller's system services on Win32, for its window and the silent uninstall alike.
+// The uninstaller's system services on Win32, for its window and the silent uninstall alike. The
+// window's keep handing its messages on while a program runs, so that it stays live.
 class Win32UninstallSystem : public UninstallSystem {
  public:
+  explicit Win32UninstallSystem(bool pumpMessages = false) : pumpMessages_(pumpMessages) {}
   std::string ToText(const std::string& ansi) override;
   std::string SystemFolder() override;
   std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
                                           int limitMs) override;
+
+ private:
+  bool pumpMessages_;
 };
 
 // The system folder ("C:\windows\system32", ANSI), no trailing "\".
@@ -49,7 +54,9 @@ void StartProgram(const std::string& program, const std::string& commandLine, in
 // The same, minimized.
 void StartMinimized(const std::string& program, const std::string& commandLine);
 // Starts `program` minimized and waits for it for at most `limitMs`: its exit code, or nothing when it
-// did not start or was still running at the limit (it is then left running).
-std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine, int limitMs);
+// did not start or was still running at the limit (it is then left running). With `pumpMessages` the
+// thread's windows get their messages meanwhile.
+std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine, int limitMs,
+                                        bool pumpMessages = false);
 
 }  // namespace install
