@@ -15,12 +15,14 @@
 #include "install/messages.h"
 #include "install/mainfrm_startup.h"
 #include "memoryfs.h"
+#include "memoryregistry.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace {
 
 using testsupport::MemoryFs;
+using testsupport::MemoryRegistry;
 
 const std::string kPack = "D:\\pack";
 const std::string kProposal = "C:\\Program Files\\Acme\\Writer";
@@ -30,20 +32,6 @@ fsys::Bytes Encoded(const std::string& text) {
   clsHuffman().EncodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
   return bytes;
 }
-
-class RecordingRegistry : public install::RegistryWriters {
- public:
-  std::vector<std::string> writes;
-  void RegWriteString(std::int32_t hive, const std::string& key, const std::string& name, const std::string& data) override {
-    writes.push_back(std::to_string(hive) + " " + key + " " + name + " sz " + data);
-  }
-  void RegWriteDword(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
-    writes.push_back(std::to_string(hive) + " " + key + " " + name + " dword " + std::to_string(data));
-  }
-  void RegWriteBinary(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
-    writes.push_back(std::to_string(hive) + " " + key + " " + name + " binary " + std::to_string(data));
-  }
-};
 
 class RecordingPlatform : public install::SilentPlatform, public install::EngineSystem, public install::LinkWriter {
  public:
@@ -113,7 +101,7 @@ class Silent : public testing::Test {
   std::string Text(const std::string& path) const { return TextOf(files, path); }
 
   MemoryFs files;
-  RecordingRegistry registry;
+  MemoryRegistry registry;
   RecordingPlatform platform;
 };
 
@@ -122,9 +110,9 @@ TEST_F(Silent, InstallsEverythingIntoTheProposalAndLogsTheWizardsStatusLines) {
   EXPECT_EQ(files.List(kProposal), (std::vector<std::string>{kProposal + "\\grid.ocx", kProposal + "\\help.chm.txt",
                                                              kProposal + "\\writer.exe"}));
   EXPECT_EQ(Text(kProposal + "\\writer.exe"), "MZ writer writer");
-  EXPECT_EQ(registry.writes, (std::vector<std::string>{"-2147483647 Software\\Acme Path sz C:\\x",
-                                                       "-2147483647 Software\\Acme Count dword 5",
-                                                       "-2147483647 Software\\Acme Flags binary -2"}));
+  EXPECT_EQ(registry.writes, (std::vector<std::string>{"SZ -2147483647 Software\\Acme Path = C:\\x",
+                                                       "DWORD -2147483647 Software\\Acme Count = 5",
+                                                       "BINARY -2147483647 Software\\Acme Flags = -2"}));
   EXPECT_EQ(platform.started,
             std::vector<std::string>{"\"C:\\windows\\system32\\regsvr32.exe\" /s \"" + kProposal + "\\grid.ocx\""});
   EXPECT_TRUE(platform.Logged("Папка установки: " + kProposal));
@@ -350,7 +338,7 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
   {
     MemoryFs files;
     scene(files);
-    RecordingRegistry registry;
+    MemoryRegistry registry;
     RecordingPlatform platform;
     ASSERT_EQ(InstallWith({"/S"}, files, registry, platform), install::kSilentDone);
     calls = files.callCount();
@@ -363,7 +351,7 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
     std::map<std::string, fsys::Bytes> pack;
     for (const std::string& path : files.List(kPack)) pack[path] = files.FileBytes(path);
     files.FailCall(k);
-    RecordingRegistry registry;
+    MemoryRegistry registry;
     RecordingPlatform platform;
     const int status = InstallWith({"/S"}, files, registry, platform);
 
