@@ -15,10 +15,11 @@ using forms::Kind;
 
 // The status line shows paths: one line, a path too long for it shortened in its middle.
 constexpr unsigned kStatus = forms::kTransparent | forms::kPathEllipsis;
-constexpr unsigned kReport = forms::kMultiLine | forms::kReadOnly | forms::kScrollBars;
+// The report shows at the end, when it has something to say.
+constexpr unsigned kReport = forms::kMultiLine | forms::kReadOnly | forms::kScrollBars | forms::kHidden;
 
 // The window shares the pages' frame: the side picture and the title, and "Готово" where the pages
-// have "Выход". The report fills with what was removed and kept at the end. The timer's first tick
+// have "Выход". The report of what was removed and kept comes at the end. The timer's first tick
 // comes once the window is on the screen; then it steps as fast as the loop comes round.
 const forms::ControlSpec kControls[] = {
   kSidePicture,
@@ -49,25 +50,6 @@ std::string Joined(const char* heading, const std::vector<std::string>& lines) {
   std::string text = std::string(heading) + " (" + std::to_string(lines.size()) + "):\r\n";
   for (const std::string& line : lines) text += "    " + line + "\r\n";
   return text;
-}
-
-std::optional<InstallRecord> LoadRecord(const std::string& path, std::string& message) {
-  fsys::Win32FileSystem files;
-  fsys::Bytes bytes;
-  const std::string shown = forms::AnsiToUtf8(path);
-  if (!files.Exists(path)) {
-    message = "Не найден файл сведений об установке " + shown + ". Удалять нечего: ничего не изменено.";
-    return std::nullopt;
-  }
-  if (!files.ReadAtMost(path, kMaxRecordBytes, bytes)) {
-    message = "Не удалось прочитать файл сведений об установке " + shown + " (или он слишком велик). "
-              "Ничего не удалено.";
-    return std::nullopt;
-  }
-  std::string error;
-  std::optional<InstallRecord> record = ReadRecord(std::string(bytes.begin(), bytes.end()), error);
-  if (!record) message = "Файл сведений об установке " + shown + " повреждён: " + error + ". Ничего не удалено.";
-  return record;
 }
 
 }  // namespace
@@ -108,14 +90,16 @@ void Uninst::ShowFinished() {
   std::string report;
   if (!kept_.empty()) report += Joined("Оставлено", kept_) + "\r\n";
   report += Joined("Удалено", removed_);
-  textBox("report").SetText(report);
+  forms::TextBox& box = textBox("report");
+  box.SetText(report);
+  box.SetVisible(true);
   forms::CommandButton& next = button("nextb");
   next.SetEnabled(true);
   next.SetFocus();
 }
 
 void Uninst::nextb_Click() {
-  if (!StartCleanup(forms::AnsiToUtf8(uninstaller_), CreatedLevels(record_))) {
+  if (!StartCleanup(forms::AnsiToUtf8(uninstaller_), static_cast<int>(engine_->foldersAfterSelf().size()))) {
     forms::MsgBox(this, "Не удалось удалить программу удаления " + forms::AnsiToUtf8(uninstaller_) +
                             ": удалите этот файл вручную.", forms::MsgIcon::Exclamation);
   }
@@ -138,22 +122,5 @@ void Uninst::SetStatus(const std::string& text) { label("dist").SetText(text); }
 void Uninst::Removed(const std::string& line) { removed_.push_back(line); }
 
 void Uninst::Kept(const std::string& line) { kept_.push_back(line); }
-
-int RunUninstallWindow(const std::string& uninstaller) {
-  const std::string recordPath = RecordFileOf(uninstaller);
-  std::string message;
-  const std::optional<InstallRecord> record = LoadRecord(recordPath, message);
-  if (!record) {
-    forms::MsgBox(nullptr, message, forms::MsgIcon::Exclamation);
-    return kUninstallNotStarted;
-  }
-  if (forms::MsgBox(nullptr, UninstallQuestion(*record), forms::MsgIcon::Question, forms::MsgButtons::YesNo) !=
-      forms::MsgAnswer::Yes) {
-    return kUninstallDone;
-  }
-  Uninst window(*record, recordPath, uninstaller);
-  window.Show();
-  return forms::RunMessageLoop();
-}
 
 }  // namespace install

@@ -58,11 +58,4 @@ class Uninst : public forms::Form, private UninstallView {
   bool finished_ = false;
 };
 
-// The uninstaller with its window, as install.exe runs it for /UNINSTALL: reads the record beside
-// `uninstaller` (the running program's own file, ANSI), asks the question and, answered "Да", takes the
-// installation off in the window; returns the exit status. A missing or damaged record is a message
-// naming the file and what is wrong, status kUninstallNotStarted, and nothing is touched; "Нет" ends
-// with kUninstallDone, nothing touched either.
-int RunUninstallWindow(const std::string& uninstaller);
-
 }  // namespace install

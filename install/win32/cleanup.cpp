@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "cmdline/arguments.h"
-#include "packformat/cp1251.h"
 #include "text/win32/encoding.h"
 
 namespace install {
@@ -104,27 +103,7 @@ std::optional<std::uint64_t> Number(const std::string& text) {
   return value;
 }
 
-std::string FoldedFolder(std::string path) {
-  while (path.size() > 1 && path.back() == '\\') path.pop_back();
-  return packformat::FoldCase(path);
-}
-
 }  // namespace
-
-int CreatedLevels(const InstallRecord& record) {
-  // The folders are recorded shallowest first, and each one the installation created lies inside the
-  // one before it; counting from the target up stops at the first level that was there before.
-  std::string folder = FoldedFolder(record.target);
-  int levels = 0;
-  for (auto created = record.folders.rbegin(); created != record.folders.rend(); ++created) {
-    if (FoldedFolder(*created) != folder) break;
-    ++levels;
-    const std::size_t slash = folder.rfind('\\');
-    if (slash == std::string::npos) break;
-    folder = folder.substr(0, slash);
-  }
-  return levels;
-}
 
 bool StartCleanup(const std::string& uninstaller, int levels) {
   const std::wstring self = ModulePath();

@@ -7,19 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "install/record.h"
-
 namespace install {
-
-// How many folders of the target's chain, the target folder first and then its parents, the
-// installation created: 0 when the target folder was there before. Only these may go with the
-// uninstaller's file.
-int CreatedLevels(const InstallRecord& record);
 
 // Copies the running program into the temporary folder under a name no other file has and starts the
 // copy with /CLEANUP=<uninstaller> /UP=<levels> /WAIT=<handle>, the handle an inheritable one of this
 // process, so that the copy knows when this process has ended. `uninstaller` is the full path of the
-// uninstaller's file (UTF-8). False when the copy could not be made or started (the file then stays).
+// uninstaller's file (UTF-8); `levels` how many folders, its own first and then those above it, may go
+// with it (the created folders the uninstaller found still holding it). False when the copy could not
+// be made or started (the file then stays).
 bool StartCleanup(const std::string& uninstaller, int levels);
 
 // Whether the command line (UTF-8 arguments, the program's name left out) is a cleanup copy's.
