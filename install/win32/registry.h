@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "install/regvalue.h"
@@ -17,9 +18,19 @@ void RegWriteString(std::int32_t hive, const std::string& keyPath, const std::st
 void RegWriteDword(std::int32_t hive, const std::string& keyPath, const std::string& valueName, std::int32_t data);
 void RegWriteBinary(std::int32_t hive, const std::string& keyPath, const std::string& valueName, std::int32_t data);
 
-// The three writers as the engine takes them.
-class Registry : public RegistryWriters {
+// The three writers as the engine takes them, and the reading, testing and deleting the installation
+// record and the uninstaller need. Keys are opened with the rights each call needs, no more.
+class Registry : public RegistryEditor {
  public:
+  std::optional<RegistryValue> ReadValue(std::int32_t hive, const std::string& keyPath,
+                                         const std::string& valueName) override;
+  bool KeyExists(std::int32_t hive, const std::string& keyPath) override;
+  bool SetValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                const RegistryValue& value) override;
+  bool DeleteValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName) override;
+  bool DeleteEmptyKey(std::int32_t hive, const std::string& keyPath) override;
+  bool DeleteKeyTree(std::int32_t hive, const std::string& keyPath) override;
+
   void RegWriteString(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
                       const std::string& data) override;
   void RegWriteDword(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
