@@ -292,11 +292,18 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
     error = "файл пуст";
     return std::nullopt;
   }
+  // The first line names the format: any other file (a description file, another program's ini) is
+  // told as such, not by the first place its framing differs.
+  const std::string head = std::string(kRecordFormat) + packformat::kTerminator + kLineEnd;
+  if (text.compare(0, head.size(), head) != 0) {
+    error = "первая строка не «" + std::string(kRecordFormat) + "»: это не запись об установке или запись другой версии";
+    return std::nullopt;
+  }
   InstallRecord record;
   int seen[std::size(kKinds)] = {};
   int lastKind = 0;
-  std::size_t at = 0;
-  for (int line = 1; at < text.size(); ++line) {
+  std::size_t at = head.size();
+  for (int line = 2; at < text.size(); ++line) {
     const std::string where = "строка " + std::to_string(line);
     const auto fail = [&](const std::string& why) {
       error = where + ": " + why;
@@ -308,14 +315,6 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
     }
     const std::string body = text.substr(at, end - at);
     at = end + 3;
-    if (line == 1) {
-      if (body != kRecordFormat) {
-        error = "первая строка не «" + std::string(kRecordFormat) +
-                "»: это не запись об установке или запись другой версии";
-        return std::nullopt;
-      }
-      continue;
-    }
 
     std::vector<std::string> fields;
     for (std::size_t from = 0;;) {
