@@ -64,14 +64,26 @@ class View : public install::EngineView, public install::EngineSystem {
     Check(Inside(commandLine.substr(prefix.size(), commandLine.size() - prefix.size() - 1), kTarget));
   }
   double Random() override { return 0.99; }
+  std::string OwnProgram() override { return ""; }
+  std::string Today() override { return "20260101"; }
   int finished = 0;
 };
 
-class Registry : public install::RegistryWriters {
+class Registry : public install::RegistryEditor {
  public:
   void RegWriteString(std::int32_t, const std::string&, const std::string&, const std::string&) override {}
   void RegWriteDword(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
   void RegWriteBinary(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
+  std::optional<install::RegistryValue> ReadValue(std::int32_t, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  bool KeyExists(std::int32_t, const std::string&) override { return false; }
+  bool SetValue(std::int32_t, const std::string&, const std::string&, const install::RegistryValue&) override {
+    return true;
+  }
+  bool DeleteValue(std::int32_t, const std::string&, const std::string&) override { return true; }
+  bool DeleteEmptyKey(std::int32_t, const std::string&) override { return true; }
+  bool DeleteKeyTree(std::int32_t, const std::string&) override { return true; }
 };
 
 // Installs `description` with call number `fault` of the file system failing, and checks the engine's

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace install {
@@ -291,11 +292,18 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
     error = "файл пуст";
     return std::nullopt;
   }
+  // The first line names the format: any other file (a description file, another program's ini) is
+  // told as such, not by the first place its framing differs.
+  const std::string head = std::string(kRecordFormat) + packformat::kTerminator + kLineEnd;
+  if (text.compare(0, head.size(), head) != 0) {
+    error = "первая строка не «" + std::string(kRecordFormat) + "»: это не запись об установке или запись другой версии";
+    return std::nullopt;
+  }
   InstallRecord record;
   int seen[std::size(kKinds)] = {};
   int lastKind = 0;
-  std::size_t at = 0;
-  for (int line = 1; at < text.size(); ++line) {
+  std::size_t at = head.size();
+  for (int line = 2; at < text.size(); ++line) {
     const std::string where = "строка " + std::to_string(line);
     const auto fail = [&](const std::string& why) {
       error = where + ": " + why;
@@ -307,14 +315,6 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
     }
     const std::string body = text.substr(at, end - at);
     at = end + 3;
-    if (line == 1) {
-      if (body != kRecordFormat) {
-        error = "первая строка не «" + std::string(kRecordFormat) +
-                "»: это не запись об установке или запись другой версии";
-        return std::nullopt;
-      }
-      continue;
-    }
 
     std::vector<std::string> fields;
     for (std::size_t from = 0;;) {
@@ -410,6 +410,138 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
     }
   }
   return record;
+}
+
+namespace {
+
+bool Same(const std::string& a, const std::string& b) { return packformat::FoldCase(a) == packformat::FoldCase(b); }
+
+bool SameKey(const RecordedKey& key, std::int32_t hive, const std::string& path) {
+  return key.hive == hive && Same(key.path, path);
+}
+
+template <typename List, typename Match>
+auto FindIn(List& list, Match match) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (match(*it)) return it;
+  }
+  return list.end();
+}
+
+bool AddPath(std::vector<std::string>& paths, const std::string& path) {
+  if (FindIn(paths, [&](const std::string& p) { return Same(p, path); }) != paths.end()) return false;
+  paths.push_back(path);
+  return true;
+}
+
+}  // namespace
+
+RecordKeeper::RecordKeeper(fsys::FileSystem& files, std::string path, std::string program, InstallRecord record)
+    : files_(files), path_(std::move(path)), program_(std::move(program)), record_(std::move(record)) {}
+
+bool RecordKeeper::Save() {
+  const std::string text = RecordText(record_);
+  saved_ = files_.Replace(path_, fsys::Bytes(text.begin(), text.end()));
+  return saved_;
+}
+
+bool RecordKeeper::SetUninstaller(const std::string& name) {
+  record_.uninstaller = name;
+  return Save();
+}
+
+bool RecordKeeper::SetListEntry(const RecordedKey& key) {
+  record_.listEntry = key;
+  return Save();
+}
+
+bool RecordKeeper::AddFolder(const std::string& path) {
+  return !AddPath(record_.folders, path) ? saved_ : Save();
+}
+
+const RecordedFile* RecordKeeper::FindFile(const std::string& name) const {
+  const auto it = FindIn(record_.files, [&](const RecordedFile& f) { return Same(f.name, name); });
+  return it == record_.files.end() ? nullptr : &*it;
+}
+
+bool RecordKeeper::AddFile(const std::string& name, std::uint64_t size, std::uint32_t crc) {
+  const auto it = FindIn(record_.files, [&](const RecordedFile& f) { return Same(f.name, name); });
+  if (it == record_.files.end()) {
+    record_.files.push_back({name, size, crc});
+  } else {
+    *it = {it->name, size, crc};
+  }
+  return Save();
+}
+
+bool RecordKeeper::AddKept(const std::string& name, const std::string& bakName, std::uint64_t size,
+                           std::uint32_t crc) {
+  const auto it = FindIn(record_.kept, [&](const KeptFile& k) { return Same(k.name, name); });
+  if (it == record_.kept.end()) {
+    record_.kept.push_back({name, bakName, size, crc});
+  } else {
+    *it = {it->name, bakName, size, crc};
+  }
+  return Save();
+}
+
+bool RecordKeeper::AddKey(std::int32_t hive, const std::string& path) {
+  if (FindIn(record_.keys, [&](const RecordedKey& k) { return SameKey(k, hive, path); }) != record_.keys.end()) {
+    return saved_;
+  }
+  record_.keys.push_back({hive, path});
+  return Save();
+}
+
+bool RecordKeeper::AddValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                            const RegistryValue& written, const std::optional<RegistryValue>& earlier) {
+  const auto it = FindIn(record_.values, [&](const RecordedValue& v) {
+    return v.hive == hive && Same(v.keyPath, keyPath) && Same(v.valueName, valueName);
+  });
+  if (it == record_.values.end()) {
+    record_.values.push_back({hive, keyPath, valueName, written, earlier});
+  } else {
+    it->written = written;
+  }
+  return Save();
+}
+
+bool RecordKeeper::AddLibrary(const std::string& name) {
+  return !AddPath(record_.libraries, name) ? saved_ : Save();
+}
+
+bool RecordKeeper::AddGroup(const std::string& path) { return !AddPath(record_.groups, path) ? saved_ : Save(); }
+
+bool RecordKeeper::AddShortcut(const std::string& path) {
+  return !AddPath(record_.shortcuts, path) ? saved_ : Save();
+}
+
+std::optional<RecordKeeper> OpenRecord(fsys::FileSystem& files, const std::string& target,
+                                       const std::string& company, const std::string& product) {
+  for (int slot = 1; slot <= kRecordSlots; ++slot) {
+    const std::string stem = slot == 1 ? "uninstall" : "uninstall-" + std::to_string(slot);
+    const std::string path = target + "\\" + stem + ".ini";
+    const std::string program = stem + ".exe";
+    if (files.Exists(path)) {
+      fsys::Bytes bytes;
+      std::string error;
+      if (!files.ReadAtMost(path, kMaxRecordBytes, bytes)) continue;
+      std::optional<InstallRecord> record = ReadRecord(std::string(bytes.begin(), bytes.end()), error);
+      if (!record || !Same(record->company, company) || !Same(record->product, product)) continue;
+      // The files are where the record is now, also when the folder was renamed since.
+      record->target = target;
+      RecordKeeper keeper(files, path, program, std::move(*record));
+      keeper.SetEarlier(true);
+      return keeper;
+    }
+    if (files.Exists(target + "\\" + program)) continue;
+    InstallRecord record;
+    record.company = company;
+    record.product = product;
+    record.target = target;
+    return RecordKeeper(files, path, program, std::move(record));
+  }
+  return std::nullopt;
 }
 
 }  // namespace install

@@ -346,4 +346,56 @@ void Uninstaller::ListEntry(const RecordedKey& key) {
   }
 }
 
+namespace {
+
+// The uninstaller's window without a window: its report goes to the log, its progress nowhere.
+class LogView : public UninstallView {
+ public:
+  explicit LogView(UninstallLog& log) : log_(log) {}
+  void SetProgress(float) override {}
+  void SetStatus(const std::string&) override {}
+  void Removed(const std::string& line) override { log_.Log(line); }
+  void Kept(const std::string& line) override { log_.Log(line); }
+
+ private:
+  UninstallLog& log_;
+};
+
+}  // namespace
+
+int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, RegistryEditor& registry,
+                    LinkWriter& links, UninstallSystem& system, UninstallLog& log,
+                    std::vector<std::string>* foldersAfterSelf) {
+  const std::string shown = system.ToText(recordPath);
+  log.Log("Тихое удаление программы по записи об установке " + shown);
+  const auto refuse = [&](const std::string& why) {
+    log.Log("Запись об установке " + shown + " " + why + ". Ничего не удалено (код 1).");
+    return kUninstallNotStarted;
+  };
+  if (!files.Exists(recordPath)) return refuse("не найдена");
+  fsys::Bytes bytes;
+  if (!files.ReadAtMost(recordPath, kMaxRecordBytes, bytes)) {
+    return refuse("не удалось прочитать, или она больше " + std::to_string(kMaxRecordBytes) + " байт");
+  }
+  std::string error;
+  const std::optional<InstallRecord> record = ReadRecord(std::string(bytes.begin(), bytes.end()), error);
+  if (!record) return refuse("повреждена: " + error);
+  log.Log("Программа " + system.ToText(record->product) + " компании " + system.ToText(record->company) +
+          ", папка " + system.ToText(record->target));
+
+  LogView view(log);
+  Uninstaller uninstaller(*record, recordPath, files, registry, links, system, view);
+  // One step per entry of the record, and the one that tells the end: the bound only guards against a
+  // fault that would otherwise hang an unattended uninstall.
+  const std::size_t bound = uninstaller.stepCount() + 1;
+  for (std::size_t step = 0; step < bound && uninstaller.Step(); ++step) {
+  }
+  if (foldersAfterSelf != nullptr) *foldersAfterSelf = uninstaller.foldersAfterSelf();
+  const int kept = uninstaller.kept();
+  const int status = kept == 0 ? kUninstallDone : kUninstallWithKept | kept;
+  log.Log(kept == 0 ? "Программа удалена (код 0)."
+                    : "Удаление завершено, но не всё удалено (код " + std::to_string(status) + ").");
+  return status;
+}
+
 }  // namespace install

@@ -128,4 +128,20 @@ class Uninstaller {
   std::vector<std::string> foldersAfterSelf_;
 };
 
+// The silent uninstall's log: one line at a time, UTF-8.
+class UninstallLog {
+ public:
+  virtual ~UninstallLog() = default;
+  virtual void Log(const std::string& line) = 0;
+};
+
+// The silent uninstall: reads the record `recordPath` (ANSI) and runs the Uninstaller to its end,
+// logging every line it reports; returns kUninstallDone, or kUninstallWithKept with the kept bits. A
+// record that is missing, cannot be read, is larger than kMaxRecordBytes or is damaged gets a log line
+// naming the file and what is wrong, and kUninstallNotStarted: nothing is taken off. `foldersAfterSelf`,
+// when given, receives the Uninstaller's foldersAfterSelf() for the uninstaller's own removal.
+int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, RegistryEditor& registry,
+                    LinkWriter& links, UninstallSystem& system, UninstallLog& log,
+                    std::vector<std::string>* foldersAfterSelf = nullptr);
+
 }  // namespace install

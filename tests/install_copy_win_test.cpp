@@ -215,13 +215,14 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
       << uidriver::Narrow(commandLine);
   ExpectNoPlantedRun();
 
-  // Every file byte for byte, nothing else left in the folder; the pack unchanged.
+  // Every file byte for byte, and beside them only the uninstaller and the installation record; the pack
+  // unchanged.
   ExpectInstalled();
   std::vector<std::wstring> names;
   for (const auto& entry : fs::directory_iterator(target_)) names.push_back(entry.path().filename().wstring());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"testlib.dll", L"testlib.dll.registered", L"данные.dat",
-                                              L"редактор.exe", L"справка.txt"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"testlib.dll", L"testlib.dll.registered", L"uninstall.exe",
+                                              L"uninstall.ini", L"данные.dat", L"редактор.exe", L"справка.txt"}));
   EXPECT_EQ(testsupport::ReadText(pack_ / "data" / L"данные.dat"), packBefore);
 
   // The registry values with their types and bytes.

@@ -85,6 +85,9 @@ class RecordingView : public install::EngineView, public install::EngineSystem {
     started.push_back(program + " | " + commandLine);
   }
   double Random() override { return randoms[nextRandom_++ % randoms.size()]; }
+  std::string ownProgram = "D:\\pack\\install.exe";
+  std::string OwnProgram() override { return ownProgram; }
+  std::string Today() override { return "20261225"; }
 
  private:
   std::size_t nextRandom_ = 0;

@@ -385,6 +385,96 @@ TEST_P(HostileRecord, IsRefusedTouchingNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileRecord, testing::ValuesIn(kHostile),
                          [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 
+// ---- The silent uninstall ------------------------------------------------------------------------------
+
+class LogLines : public install::UninstallLog {
+ public:
+  void Log(const std::string& line) override { lines.push_back(line); }
+  std::vector<std::string> lines;
+};
+
+TEST(SilentUninstall, LogsEveryLineAndEndsWithTheStatus) {
+  Installed s;
+  s.fs.AddFile(kRecordPath, install::RecordText(s.record));
+  s.fs.AddFile(In("writer.exe"), std::string("MZ writer, patched"));
+  LogLines log;
+  std::vector<std::string> afterSelf;
+  EXPECT_EQ(install::SilentUninstall(kRecordPath, s.fs, s.registry, s.seams, s.seams, log, &afterSelf),
+            install::kUninstallWithKept | install::kUninstallFileKept);
+  ASSERT_GE(log.lines.size(), 3u);
+  EXPECT_EQ(log.lines[0], "Тихое удаление программы по записи об установке " + kRecordPath);
+  EXPECT_EQ(log.lines[1], "Программа Writer компании Acme, папка " + kTarget);
+  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Удалён файл " + In("grid.ocx")), log.lines.end());
+  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Оставлен файл " + In("writer.exe") + ": он изменён после установки"),
+            log.lines.end());
+  EXPECT_EQ(log.lines.back(), "Удаление завершено, но не всё удалено (код 17).");
+  EXPECT_EQ(afterSelf, (std::vector<std::string>{kTarget, "C:\\Program Files\\Acme"}));
+  EXPECT_FALSE(s.fs.HasFile(kRecordPath));
+  EXPECT_FALSE(s.registry.HasKey(kHklm, kEntry));
+}
+
+TEST(SilentUninstall, EndsWithZeroWhenEverythingWentAndTheUninstallerWasCopiedAway) {
+  Installed s;
+  s.fs.AddFile(kRecordPath, install::RecordText(s.record));
+  ASSERT_TRUE(s.fs.Remove(In("uninstall.exe")));
+  ASSERT_TRUE(s.fs.Remove(In("notes.txt")));
+  LogLines log;
+  EXPECT_EQ(install::SilentUninstall(kRecordPath, s.fs, s.registry, s.seams, s.seams, log), install::kUninstallDone);
+  EXPECT_EQ(log.lines.back(), "Программа удалена (код 0).");
+  EXPECT_EQ(s.fs.List(), s.before);
+}
+
+// A record that cannot be used: one line naming the file and what is wrong, status 1, nothing touched.
+struct BadRecord {
+  const char* name;
+  std::function<void(MemoryFs&, const InstallRecord&)> make;
+  std::string why;
+};
+
+const BadRecord kBadRecords[] = {
+    {"Missing", [](MemoryFs& f, const InstallRecord&) { ASSERT_TRUE(f.Remove(kRecordPath)); }, "не найдена"},
+    {"CutShort",
+     [](MemoryFs& f, const InstallRecord& r) {
+       const std::string text = install::RecordText(r);
+       f.AddFile(kRecordPath, text.substr(0, text.size() - 2));
+     },
+     "повреждена: строка "},
+    {"OtherFile", [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string("[Setup]\r\nA=1\r\n")); },
+     "повреждена: первая строка"},
+    {"Empty", [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string()); }, "повреждена: файл пуст"},
+    {"TooLarge",
+     [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string(install::kMaxRecordBytes + 1, 'a')); },
+     "не удалось прочитать, или она больше 4194304 байт"},
+    {"Unreadable",
+     [](MemoryFs& f, const InstallRecord& r) {
+       f.AddFile(kRecordPath, install::RecordText(r));
+       f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::Read; };
+     },
+     "не удалось прочитать"},
+};
+
+class SilentUninstallRefusal : public testing::TestWithParam<BadRecord> {};
+
+TEST_P(SilentUninstallRefusal, SaysWhatIsWrongAndTakesOffNothing) {
+  Installed s;
+  GetParam().make(s.fs, s.record);
+  const std::vector<std::string> files = s.fs.List();
+  const std::vector<std::string> keys = s.registry.List();
+  LogLines log;
+  EXPECT_EQ(install::SilentUninstall(kRecordPath, s.fs, s.registry, s.seams, s.seams, log), install::kUninstallNotStarted);
+  ASSERT_EQ(log.lines.size(), 2u);
+  const std::string start = "Запись об установке " + kRecordPath + " " + GetParam().why;
+  EXPECT_EQ(log.lines[1].rfind(start, 0), 0u) << log.lines[1];
+  EXPECT_NE(log.lines[1].find("Ничего не удалено (код 1)."), std::string::npos) << log.lines[1];
+  s.fs.failWhen = nullptr;
+  EXPECT_EQ(s.fs.List(), files);
+  EXPECT_EQ(s.registry.List(), keys);
+  EXPECT_TRUE(s.seams.runs.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentUninstallRefusal, testing::ValuesIn(kBadRecords),
+                         [](const testing::TestParamInfo<BadRecord>& info) { return std::string(info.param.name); });
+
 TEST(RecordFileOf, TakesTheUninstallersNameWithIni) {
   EXPECT_EQ(install::RecordFileOf("C:\\A\\uninstall.exe"), "C:\\A\\uninstall.ini");
   EXPECT_EQ(install::RecordFileOf("C:\\A\\uninstall-2.EXE"), "C:\\A\\uninstall-2.ini");

@@ -20,7 +20,8 @@ void RegWriteDword(std::int32_t hive, const std::string& keyPath, const std::str
 void RegWriteBinary(std::int32_t hive, const std::string& keyPath, const std::string& valueName, std::int32_t data);
 
 // The three writers as the engine takes them, and the reading, writing and deleting the installation
-// record and the uninstaller need, through the ANSI functions as the writers use them.
+// record and the uninstaller need, through the ANSI functions as the writers use them. Keys are
+// opened with the rights each call needs, no more.
 class Registry : public RegistryEditor {
  public:
   void RegWriteString(std::int32_t hive, const std::string& keyPath, const std::string& valueName,

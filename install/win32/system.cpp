@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -113,6 +114,30 @@ std::optional<std::string> Win32EngineSystem::Environment(const std::string& nam
 
 void Win32EngineSystem::StartProcess(const std::string& program, const std::string& commandLine) {
   StartMinimized(program, commandLine);
+}
+
+// The module's path in a buffer grown until it fits; in the ANSI code page, as the file seam takes
+// paths (a path the code page cannot hold gives nothing: it would name another file).
+std::string Win32EngineSystem::OwnProgram() {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (int attempt = 0; attempt < 6; ++attempt, path.resize(path.size() * 4)) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();
+    if (length < path.size()) {
+      const std::wstring wide(path.data(), length);
+      const std::string ansi = text::WideToAnsi(wide);
+      return text::AnsiToWide(ansi) == wide ? ansi : std::string();
+    }
+  }
+  return std::string();
+}
+
+std::string Win32EngineSystem::Today() {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  char date[16] = {};
+  (void)std::snprintf(date, sizeof date, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+  return date;
 }
 
 double Win32EngineSystem::Random() {

@@ -25,6 +25,8 @@ class Win32EngineSystem : public EngineSystem {
   std::optional<std::string> Environment(const std::string& name) override;
   void StartProcess(const std::string& program, const std::string& commandLine) override;
   double Random() override;
+  std::string OwnProgram() override;
+  std::string Today() override;
 
  private:
   std::minstd_rand random_;
