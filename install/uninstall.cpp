@@ -363,6 +363,22 @@ class LogView : public UninstallView {
 
 }  // namespace
 
+std::optional<InstallRecord> LoadRecord(fsys::FileSystem& files, const std::string& recordPath, std::string& why) {
+  if (!files.Exists(recordPath)) {
+    why = "не найдена";
+    return std::nullopt;
+  }
+  fsys::Bytes bytes;
+  if (!files.ReadAtMost(recordPath, kMaxRecordBytes, bytes)) {
+    why = "не удалось прочитать, или она больше " + std::to_string(kMaxRecordBytes) + " байт";
+    return std::nullopt;
+  }
+  std::string error;
+  std::optional<InstallRecord> record = ReadRecord(std::string(bytes.begin(), bytes.end()), error);
+  if (!record) why = "повреждена: " + error;
+  return record;
+}
+
 int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, RegistryEditor& registry,
                     LinkWriter& links, UninstallSystem& system, UninstallLog& log,
                     std::vector<std::string>* foldersAfterSelf) {
@@ -372,14 +388,9 @@ int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, Regi
     log.Log("Запись об установке " + shown + " " + why + ". Ничего не удалено (код 1).");
     return kUninstallNotStarted;
   };
-  if (!files.Exists(recordPath)) return refuse("не найдена");
-  fsys::Bytes bytes;
-  if (!files.ReadAtMost(recordPath, kMaxRecordBytes, bytes)) {
-    return refuse("не удалось прочитать, или она больше " + std::to_string(kMaxRecordBytes) + " байт");
-  }
-  std::string error;
-  const std::optional<InstallRecord> record = ReadRecord(std::string(bytes.begin(), bytes.end()), error);
-  if (!record) return refuse("повреждена: " + error);
+  std::string why;
+  const std::optional<InstallRecord> record = LoadRecord(files, recordPath, why);
+  if (!record) return refuse(why);
   log.Log("Программа " + system.ToText(record->product) + " компании " + system.ToText(record->company) +
           ", папка " + system.ToText(record->target));
 

@@ -128,6 +128,12 @@ class Uninstaller {
   std::vector<std::string> foldersAfterSelf_;
 };
 
+// The record in the file `recordPath` (ANSI), or nothing with `why` (UTF-8) saying what is wrong with
+// it, to follow "Запись об установке <file> ": "не найдена", that it could not be read or is larger than
+// kMaxRecordBytes, or "повреждена: " and what ReadRecord found. The window and the silent uninstall
+// both read it so.
+std::optional<InstallRecord> LoadRecord(fsys::FileSystem& files, const std::string& recordPath, std::string& why);
+
 // The silent uninstall's log: one line at a time, UTF-8.
 class UninstallLog {
  public:

@@ -18,20 +18,15 @@ namespace install {
 
 namespace {
 
-// The silent uninstall's view: what the window would show, line by line into the log.
-class LogView : public UninstallView {
+// The silent uninstall's log file, as the silent uninstall writes it.
+class FileLog : public UninstallLog {
  public:
-  explicit LogView(LogFile& log) : log_(log) {}
-  void SetProgress(float) override {}
-  void SetStatus(const std::string& text) override { log_.Line(text); }
-  void Removed(const std::string& line) override { log_.Line(line); }
-  void Kept(const std::string& line) override { log_.Line(line); }
+  explicit FileLog(LogFile& file) : file_(file) {}
+  void Log(const std::string& line) override { file_.Line(line); }
 
  private:
-  LogFile& log_;
+  LogFile& file_;
 };
-
-int StatusOf(int kept) { return kept == 0 ? kUninstallDone : kUninstallWithKept + kept; }
 
 }  // namespace
 
@@ -50,25 +45,6 @@ bool IsUninstallerOnly(const std::string& programFile) {
   const std::size_t slash = programFile.rfind('\\');
   const std::string folder = slash == std::string::npos ? std::string() : programFile.substr(0, slash);
   return !files.Exists(folder + "\\deploy.ini") && files.Exists(RecordFileOf(programFile));
-}
-
-std::optional<InstallRecord> LoadRecord(const std::string& recordPath, std::string& message) {
-  fsys::Win32FileSystem files;
-  fsys::Bytes bytes;
-  const std::string shown = text::AnsiToUtf8(recordPath);
-  if (!files.Exists(recordPath)) {
-    message = "Не найден файл сведений об установке " + shown + ". Удалять нечего: ничего не изменено.";
-    return std::nullopt;
-  }
-  if (!files.ReadAtMost(recordPath, kMaxRecordBytes, bytes)) {
-    message = "Не удалось прочитать файл сведений об установке " + shown + " (или он слишком велик). "
-              "Ничего не удалено.";
-    return std::nullopt;
-  }
-  std::string error;
-  std::optional<InstallRecord> record = ReadRecord(std::string(bytes.begin(), bytes.end()), error);
-  if (!record) message = "Файл сведений об установке " + shown + " повреждён: " + error + ". Ничего не удалено.";
-  return record;
 }
 
 int RunUninstall(const std::string& programFile, const std::vector<std::string>& arguments) {
@@ -93,10 +69,12 @@ int RunUninstall(const std::string& programFile, const std::vector<std::string>&
 
 int RunUninstallWindow(const std::string& programFile) {
   const std::string recordPath = RecordFileOf(programFile);
-  std::string message;
-  const std::optional<InstallRecord> record = LoadRecord(recordPath, message);
+  fsys::Win32FileSystem files;
+  std::string why;
+  const std::optional<InstallRecord> record = LoadRecord(files, recordPath, why);
   if (!record) {
-    forms::MsgBox(nullptr, message, forms::MsgIcon::Exclamation);
+    forms::MsgBox(nullptr, "Запись об установке " + text::AnsiToUtf8(recordPath) + " " + why + ". Ничего не удалено.",
+                  forms::MsgIcon::Exclamation);
     return kUninstallNotStarted;
   }
   if (forms::MsgBox(nullptr, UninstallQuestion(*record), forms::MsgIcon::Question, forms::MsgButtons::YesNo) !=
@@ -109,36 +87,23 @@ int RunUninstallWindow(const std::string& programFile) {
 }
 
 int RunSilentUninstall(const std::string& programFile, const UninstallOptions& options) {
-  LogFile log;
-  if (options.logFile && !log.Open(*options.logFile)) {
+  LogFile file;
+  if (options.logFile && !file.Open(*options.logFile)) {
     (void)Tell("uninstall.exe: не удалось создать журнал " + *options.logFile + ". Удаление не начато.\n");
     return kUninstallNotStarted;
   }
-  const std::string recordPath = RecordFileOf(programFile);
-  std::string message;
-  const std::optional<InstallRecord> record = LoadRecord(recordPath, message);
-  if (!record) {
-    log.Line(message);
-    (void)Tell("uninstall.exe: " + message + "\n");
-    return kUninstallNotStarted;
-  }
-  log.Line("Удаление программы " + text::AnsiToUtf8(record->product) + " компании " +
-           text::AnsiToUtf8(record->company) + " из папки " + text::AnsiToUtf8(record->target));
+  FileLog log(file);
   fsys::Win32FileSystem files;
   Registry registry;
   ShellLinks links;
   Win32UninstallSystem system;
-  LogView view(log);
-  Uninstaller uninstaller(*record, recordPath, files, registry, links, system, view);
-  while (uninstaller.Step()) {
+  std::vector<std::string> foldersAfterSelf;
+  const int status =
+      SilentUninstall(RecordFileOf(programFile), files, registry, links, system, log, &foldersAfterSelf);
+  if (status == kUninstallNotStarted) return status;
+  if (!StartCleanup(text::AnsiToUtf8(programFile), static_cast<int>(foldersAfterSelf.size()))) {
+    log.Log("Не удалось удалить программу удаления " + text::AnsiToUtf8(programFile) + ": удалите этот файл вручную.");
   }
-  const int status = StatusOf(uninstaller.kept());
-  if (!StartCleanup(text::AnsiToUtf8(programFile), static_cast<int>(uninstaller.foldersAfterSelf().size()))) {
-    log.Line("Не удалось удалить программу удаления " + text::AnsiToUtf8(programFile) + ": удалите этот файл вручную.");
-  }
-  log.Line(status == kUninstallDone ? "Удаление завершено. Код завершения 0."
-                                    : "Удаление завершено; часть компонентов оставлена. Код завершения " +
-                                          std::to_string(status) + ".");
   return status;
 }
 

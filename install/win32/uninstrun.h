@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "install/record.h"
 #include "install/uninst_command.h"
 
 namespace install {
@@ -18,10 +17,6 @@ std::string ProgramFile();
 // Whether the program, started with no arguments, is an uninstaller rather than a pack's installer:
 // no deploy.ini lies beside it, and the record of an installation does.
 bool IsUninstallerOnly(const std::string& programFile);
-
-// The record of the uninstaller `programFile`, read from `recordPath` (RecordFileOf it), or nothing with
-// `message` (UTF-8) naming the file and what is wrong: missing, unreadable or too large, or damaged.
-std::optional<InstallRecord> LoadRecord(const std::string& recordPath, std::string& message);
 
 // Runs the uninstaller line `arguments` (UTF-8, the program's name left out) for the uninstaller
 // `programFile`; returns the exit status. A wrong argument is written, with the help text, to the console
@@ -35,10 +30,10 @@ int RunUninstall(const std::string& programFile, const std::vector<std::string>&
 // kUninstallNotStarted, and nothing is touched; "Нет" ends with kUninstallDone, nothing touched either.
 int RunUninstallWindow(const std::string& programFile);
 
-// The silent uninstall: no question and no window; the log (when /LOG= names one) gets every status,
-// every line of what was removed and kept, and the outcome. Returns kUninstallDone, kUninstallWithKept
-// with the kept bits, or kUninstallNotStarted (no usable record, or a log that cannot be created: nothing
-// touched). The uninstaller's own file goes last, through its cleanup copy.
+// The silent uninstall (SilentUninstall) with the log file /LOG= names, if any: no question and no
+// window. Returns kUninstallDone, kUninstallWithKept with the kept bits, or kUninstallNotStarted (no
+// usable record, or a log that cannot be created: nothing touched). The uninstaller's own file goes
+// last, through its cleanup copy.
 int RunSilentUninstall(const std::string& programFile, const UninstallOptions& options);
 
 }  // namespace install
