@@ -295,7 +295,8 @@ void InitProgram(const std::string& title);
 int RunMessageLoop();                        // until EndProgram
 // Runs the program's message loop, timers included, until `done` is true (checked before each message
 // or tick) or `timeoutMs` have passed; returns `done`'s last answer. For tests and benchmarks that show a
-// program's windows in their own process.
+// program's windows in their own process, and for a window that waits for another program meanwhile
+// (`done` is asked at least every 100 ms).
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 [[noreturn]] void EndProgram(int exitCode = 0);  // ends the program at once
 const std::string& ProgramTitle();

@@ -15,12 +15,16 @@ using forms::Kind;
 
 // The status line shows paths: one line, a path too long for it shortened in its middle.
 constexpr unsigned kStatus = forms::kTransparent | forms::kPathEllipsis;
+// A step every 10 ms after the first: the steps take a moment each (a registration undone takes what
+// regsvr32 takes), so the whole stays quick, and the window gets its turn to paint the bar and the
+// status line between any two of them.
+constexpr int kStepMs = 10;
 // The report shows at the end, when it has something to say.
 constexpr unsigned kReport = forms::kMultiLine | forms::kReadOnly | forms::kScrollBars | forms::kHidden;
 
 // The window shares the pages' frame: the side picture and the title, and "Готово" where the pages
 // have "Выход". The report of what was removed and kept comes at the end. The timer's first tick
-// comes once the window is on the screen; then it steps as fast as the loop comes round.
+// comes once the window is on the screen.
 const forms::ControlSpec kControls[] = {
   kSidePicture,
   // name     kind                 text                          left  top   width height  look
@@ -48,7 +52,8 @@ const forms::FormSpec& Spec() {
 
 std::string Joined(const char* heading, const std::vector<std::string>& lines) {
   std::string text = std::string(heading) + " (" + std::to_string(lines.size()) + "):\r\n";
-  for (const std::string& line : lines) text += "    " + line + "\r\n";
+  // A line that wraps goes on at the box's left edge: the bullet marks where each one begins.
+  for (const std::string& line : lines) text += "\u2022 " + line + "\r\n";
   return text;
 }
 
@@ -78,7 +83,7 @@ void Uninst::Load() {
 // and the window's messages are handed on meanwhile, so the uninstaller is never entered twice.
 void Uninst::Timer1_Tick() {
   if (!engine_ || finished_) return;
-  if (timer("Timer1").Interval() != 0) timer("Timer1").SetInterval(0);
+  if (timer("Timer1").Interval() != kStepMs) timer("Timer1").SetInterval(kStepMs);
   if (!engine_->Step()) ShowFinished();
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "forms/win32/form.h"
 #include "text/win32/encoding.h"
 
 namespace install {
@@ -57,28 +58,11 @@ void StartProgram(const std::string& program, const std::string& commandLine, in
 
 namespace {
 
-// Waits for `object` for at most `limitMs`, handing the thread's messages to its windows meanwhile so
-// that they keep painting and answering. A WM_QUIT is posted again for the program's own loop and
-// ends the handing on.
+// Waits for `object` for at most `limitMs` while the program's message loop runs, so that its windows
+// keep painting and answering (the window layer starts no tick of a timer whose tick is still running,
+// so the one that waits is not entered again). The loop looks at the object at least every 100 ms.
 bool WaitPumping(HANDLE object, int limitMs) {
-  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(limitMs > 0 ? limitMs : 0);
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD left = now < end ? static_cast<DWORD>(end - now) : 0;
-    const DWORD woken = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_ALLINPUT);
-    if (woken == WAIT_OBJECT_0) return true;
-    if (woken != WAIT_OBJECT_0 + 1) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        const ULONGLONG later = GetTickCount64();
-        return WaitForSingleObject(object, later < end ? static_cast<DWORD>(end - later) : 0) == WAIT_OBJECT_0;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
+  return forms::PumpUntil([object] { return WaitForSingleObject(object, 0) == WAIT_OBJECT_0; }, limitMs);
 }
 
 }  // namespace
