@@ -7,7 +7,9 @@ namespace install {
 
 namespace {
 
-HKEY Root(std::int32_t hive) { return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(hive))); }
+HKEY Root(std::int32_t hive) {
+  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(hive)));
+}
 
 // An open key, closed when it goes.
 class OpenKey {
@@ -46,8 +48,8 @@ bool Store(std::int32_t hive, const std::string& keyPath, const std::string& val
       ERROR_SUCCESS) {
     return false;
   }
-  const LONG set = RegSetValueExA(key, valueName.c_str(), 0, value.type, value.bytes.data(),
-                                  static_cast<DWORD>(value.bytes.size()));
+  const LONG set =
+      RegSetValueExA(key, valueName.c_str(), 0, value.type, value.bytes.data(), static_cast<DWORD>(value.bytes.size()));
   (void)RegCloseKey(key);
   return set == ERROR_SUCCESS;
 }
