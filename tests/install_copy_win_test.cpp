@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,47 @@ TEST(Registry, WritersStoreTheirTypesAndBytes) {
   EXPECT_EQ(read("Binary").bytes, (B{0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(read("Changes").type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(read("NoHive").type, static_cast<DWORD>(REG_NONE));
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+}
+
+// What the installation record and the uninstaller ask of the registry beyond the writers: the value
+// as stored, whether a key is there, and taking values and keys off, each saying whether it did.
+TEST(Registry, EditorReadsTestsAndDeletesAsItSays) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  install::Registry registry;
+  const std::int32_t user = packformat::kHkeyCurrentUser;
+  const std::string key = "Software\\Ordalis engine test\\Editor";
+  const std::string inner = key + "\\Inner";
+  EXPECT_FALSE(registry.KeyExists(user, key));
+  EXPECT_FALSE(registry.ReadValue(user, key, "Text").has_value());
+  EXPECT_TRUE(registry.DeleteValue(user, key, "Text")) << "no key, no value";
+  EXPECT_TRUE(registry.DeleteEmptyKey(user, key)) << "no key to delete";
+
+  const std::string big(3000, 'x');  // longer than a first guess of the size would be
+  ASSERT_TRUE(registry.SetValue(user, inner, "Text", install::StringValue(big)));
+  ASSERT_TRUE(registry.SetValue(user, key, "", install::DwordValue(-2)));
+  EXPECT_TRUE(registry.KeyExists(user, inner));
+  const std::optional<install::RegistryValue> text = registry.ReadValue(user, inner, "Text");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->type, install::kRegSz);
+  EXPECT_EQ(text->bytes, install::StringValue(big).bytes);
+  EXPECT_EQ(registry.ReadValue(user, key, "")->bytes, install::DwordValue(-2).bytes);
+  EXPECT_FALSE(registry.SetValue(0, key, "X", install::DwordValue(1)));
+  EXPECT_FALSE(registry.KeyExists(0, key));
+
+  // A key with a value or a sub-key stays; emptied, it goes.
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, inner));
+  EXPECT_TRUE(registry.DeleteValue(user, inner, "Text"));
+  EXPECT_FALSE(registry.ReadValue(user, inner, "Text").has_value());
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, key)) << "it holds Inner and a value";
+  EXPECT_TRUE(registry.DeleteEmptyKey(user, inner));
+  EXPECT_FALSE(registry.KeyExists(user, inner));
+
+  // The tree goes with all it holds.
+  ASSERT_TRUE(registry.SetValue(user, inner + "\\Deeper", "V", install::StringValue("v")));
+  EXPECT_TRUE(registry.DeleteKeyTree(user, key));
+  EXPECT_FALSE(registry.KeyExists(user, key));
+  EXPECT_TRUE(registry.DeleteKeyTree(user, key)) << "gone already";
   RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
 }
 
