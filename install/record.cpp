@@ -50,7 +50,9 @@ const char kHexDigits[] = "0123456789ABCDEF";
 
 // The bytes a field cannot hold as they are: the escape itself, the field separator, the record
 // terminator and the control characters (a CR LF inside a field would look like the record's end).
-bool NeedsEscape(unsigned char c) { return c == kEscape || c == kSeparator || c == packformat::kTerminator || c < 0x20; }
+bool NeedsEscape(unsigned char c) {
+  return c == kEscape || c == kSeparator || c == packformat::kTerminator || c < 0x20;
+}
 
 std::string Escaped(const std::string& field) {
   std::string text;
@@ -159,10 +161,8 @@ struct Hive {
   std::int32_t value;
 };
 constexpr Hive kHives[] = {
-    {"HKEY_CLASSES_ROOT", packformat::kHkeyClassesRoot},
-    {"HKEY_CURRENT_USER", packformat::kHkeyCurrentUser},
-    {"HKEY_LOCAL_MACHINE", packformat::kHkeyLocalMachine},
-    {"HKEY_USERS", packformat::kHkeyUsers},
+    {"HKEY_CLASSES_ROOT", packformat::kHkeyClassesRoot},         {"HKEY_CURRENT_USER", packformat::kHkeyCurrentUser},
+    {"HKEY_LOCAL_MACHINE", packformat::kHkeyLocalMachine},       {"HKEY_USERS", packformat::kHkeyUsers},
     {"HKEY_PERFORMANCE_DATA", packformat::kHkeyPerformanceData},
 };
 
@@ -181,9 +181,7 @@ std::optional<std::int32_t> HiveOf(const std::string& name) {
   return std::nullopt;
 }
 
-std::string ValueText(const RegistryValue& value) {
-  return Decimal(value.type) + ":" + Hex(value.bytes);
-}
+std::string ValueText(const RegistryValue& value) { return Decimal(value.type) + ":" + Hex(value.bytes); }
 
 std::optional<RegistryValue> ValueOf(const std::string& type, const std::string& data) {
   const std::optional<std::uint64_t> number = DecimalOf(type, std::numeric_limits<std::uint32_t>::max());
@@ -196,8 +194,21 @@ std::optional<RegistryValue> ValueOf(const std::string& type, const std::string&
 
 // The kinds of records in the order the text holds them; each kind's records follow those of the kinds
 // before it.
-enum class Kind { kCompany, kProduct, kTarget, kUninstaller, kEntry, kFolder, kFile, kKept, kKey, kValue,
-                  kLibrary, kGroup, kShortcut };
+enum class Kind {
+  kCompany,
+  kProduct,
+  kTarget,
+  kUninstaller,
+  kEntry,
+  kFolder,
+  kFile,
+  kKept,
+  kKey,
+  kValue,
+  kLibrary,
+  kGroup,
+  kShortcut
+};
 
 struct KindSpec {
   Kind kind;
@@ -266,16 +277,24 @@ std::string RecordText(const InstallRecord& record) {
   w.Start(Kind::kProduct).Field(record.product).End();
   w.Start(Kind::kTarget).Field(record.target).End();
   w.Start(Kind::kUninstaller).Field(record.uninstaller).End();
-  if (record.listEntry) w.Start(Kind::kEntry).Field(HiveName(record.listEntry->hive)).Field(record.listEntry->path).End();
+  if (record.listEntry)
+    w.Start(Kind::kEntry).Field(HiveName(record.listEntry->hive)).Field(record.listEntry->path).End();
   for (const std::string& folder : record.folders) w.Start(Kind::kFolder).Field(folder).End();
-  for (const RecordedFile& f : record.files) w.Start(Kind::kFile).Field(f.name).Field(Decimal(f.size)).Field(Crc(f.crc)).End();
+  for (const RecordedFile& f : record.files)
+    w.Start(Kind::kFile).Field(f.name).Field(Decimal(f.size)).Field(Crc(f.crc)).End();
   for (const KeptFile& k : record.kept) {
     w.Start(Kind::kKept).Field(k.name).Field(k.bakName).Field(Decimal(k.size)).Field(Crc(k.crc)).End();
   }
   for (const RecordedKey& key : record.keys) w.Start(Kind::kKey).Field(HiveName(key.hive)).Field(key.path).End();
   for (const RecordedValue& v : record.values) {
-    w.Start(Kind::kValue).Field(HiveName(v.hive)).Field(v.keyPath).Field(v.valueName).Field(Decimal(v.written.type))
-        .Field(Hex(v.written.bytes)).Field(v.earlier ? ValueText(*v.earlier) : kNone).End();
+    w.Start(Kind::kValue)
+        .Field(HiveName(v.hive))
+        .Field(v.keyPath)
+        .Field(v.valueName)
+        .Field(Decimal(v.written.type))
+        .Field(Hex(v.written.bytes))
+        .Field(v.earlier ? ValueText(*v.earlier) : kNone)
+        .End();
   }
   for (const std::string& library : record.libraries) w.Start(Kind::kLibrary).Field(library).End();
   for (const std::string& group : record.groups) w.Start(Kind::kGroup).Field(group).End();
@@ -296,7 +315,8 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
   // told as such, not by the first place its framing differs.
   const std::string head = std::string(kRecordFormat) + packformat::kTerminator + kLineEnd;
   if (text.compare(0, head.size(), head) != 0) {
-    error = "первая строка не «" + std::string(kRecordFormat) + "»: это не запись об установке или запись другой версии";
+    error =
+        "первая строка не «" + std::string(kRecordFormat) + "»: это не запись об установке или запись другой версии";
     return std::nullopt;
   }
   InstallRecord record;
@@ -455,9 +475,7 @@ bool RecordKeeper::SetListEntry(const RecordedKey& key) {
   return Save();
 }
 
-bool RecordKeeper::AddFolder(const std::string& path) {
-  return !AddPath(record_.folders, path) ? saved_ : Save();
-}
+bool RecordKeeper::AddFolder(const std::string& path) { return !AddPath(record_.folders, path) ? saved_ : Save(); }
 
 const RecordedFile* RecordKeeper::FindFile(const std::string& name) const {
   const auto it = FindIn(record_.files, [&](const RecordedFile& f) { return Same(f.name, name); });
@@ -474,8 +492,7 @@ bool RecordKeeper::AddFile(const std::string& name, std::uint64_t size, std::uin
   return Save();
 }
 
-bool RecordKeeper::AddKept(const std::string& name, const std::string& bakName, std::uint64_t size,
-                           std::uint32_t crc) {
+bool RecordKeeper::AddKept(const std::string& name, const std::string& bakName, std::uint64_t size, std::uint32_t crc) {
   const auto it = FindIn(record_.kept, [&](const KeptFile& k) { return Same(k.name, name); });
   if (it == record_.kept.end()) {
     record_.kept.push_back({name, bakName, size, crc});
@@ -506,18 +523,14 @@ bool RecordKeeper::AddValue(std::int32_t hive, const std::string& keyPath, const
   return Save();
 }
 
-bool RecordKeeper::AddLibrary(const std::string& name) {
-  return !AddPath(record_.libraries, name) ? saved_ : Save();
-}
+bool RecordKeeper::AddLibrary(const std::string& name) { return !AddPath(record_.libraries, name) ? saved_ : Save(); }
 
 bool RecordKeeper::AddGroup(const std::string& path) { return !AddPath(record_.groups, path) ? saved_ : Save(); }
 
-bool RecordKeeper::AddShortcut(const std::string& path) {
-  return !AddPath(record_.shortcuts, path) ? saved_ : Save();
-}
+bool RecordKeeper::AddShortcut(const std::string& path) { return !AddPath(record_.shortcuts, path) ? saved_ : Save(); }
 
-std::optional<RecordKeeper> OpenRecord(fsys::FileSystem& files, const std::string& target,
-                                       const std::string& company, const std::string& product) {
+std::optional<RecordKeeper> OpenRecord(fsys::FileSystem& files, const std::string& target, const std::string& company,
+                                       const std::string& product) {
   for (int slot = 1; slot <= kRecordSlots; ++slot) {
     const std::string stem = slot == 1 ? "uninstall" : "uninstall-" + std::to_string(slot);
     const std::string path = target + "\\" + stem + ".ini";

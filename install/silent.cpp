@@ -104,9 +104,9 @@ class SilentView : public EngineView {
 
 // The finish page's shortcuts, as its "Готово" makes them with both boxes checked; none where the page
 // offers none. False when one that is offered could not be made.
-bool Shortcuts(const packformat::PackDescription& description, const std::string& target,
-               const std::string& packFolder, fsys::FileSystem& files, EngineSystem& system, LinkWriter& links,
-               SilentPlatform& platform, RecordKeeper* record) {
+bool Shortcuts(const packformat::PackDescription& description, const std::string& target, const std::string& packFolder,
+               fsys::FileSystem& files, EngineSystem& system, LinkWriter& links, SilentPlatform& platform,
+               RecordKeeper* record) {
   const std::string programs = links.ProgramsFolder();
   const FinishNames names = MakeFinishNames(description, programs, target, packFolder);
   const OfferedShortcuts offered = Offered(files, programs, names.group);
@@ -225,7 +225,8 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
   for (long tick = 0; engine.mode() != kFinished && tick < bound; ++tick) engine.Tick();
 
   int errors = view.errors();
-  if (options.shortcuts && !Shortcuts(description, target, packFolder, files, system, links, platform, engine.record())) {
+  if (options.shortcuts &&
+      !Shortcuts(description, target, packFolder, files, system, links, platform, engine.record())) {
     errors |= kSilentNoShortcut;
   }
   // The record is no part of the pack: a failure to keep it is told, and sets no error bit.

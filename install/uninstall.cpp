@@ -54,7 +54,8 @@ bool IsFolderOnDrive(const std::string& path) {
 // `path` lies below the folder `folder` (a folder on a drive), through plain names.
 bool IsBelow(const std::string& path, const std::string& folder) {
   if (!IsFolderOnDrive(folder) || path.size() <= folder.size() + 1) return false;
-  return Fold(path.substr(0, folder.size() + 1)) == Fold(folder + "\\") && IsPlainRelativePath(path.substr(folder.size() + 1));
+  return Fold(path.substr(0, folder.size() + 1)) == Fold(folder + "\\") &&
+         IsPlainRelativePath(path.substr(folder.size() + 1));
 }
 
 bool IsRootKey(std::int32_t hive) {
@@ -143,9 +144,8 @@ bool Uninstaller::Step() {
     return false;
   }
   if (index_ == 0) {
-    static const char* const kTitles[] = {kLibraryStage, kShortcutStage, kShortcutStage, kRegistryStage,
-                                          kRegistryStage, kFileStage, kFileStage, kFileStage, kFolderStage,
-                                          kEntryStage};
+    static const char* const kTitles[] = {kLibraryStage, kShortcutStage, kShortcutStage, kRegistryStage, kRegistryStage,
+                                          kFileStage,    kFileStage,     kFileStage,     kFolderStage,   kEntryStage};
     view_.SetStatus(kTitles[static_cast<int>(stage_)]);
   }
   Do(stage_, index_++);
@@ -309,9 +309,10 @@ void Uninstaller::RecordFile() {
 // never a folder the record names beside them.
 void Uninstaller::Folder(const std::string& path) {
   const std::string& target = record_.target;
-  const bool ofTheChain = IsFolderOnDrive(target) && IsFolderOnDrive(path) &&
-                          (Fold(path) == Fold(target) ||
-                           (target.size() > path.size() && Fold(target.substr(0, path.size() + 1)) == Fold(path + "\\")));
+  const bool ofTheChain =
+      IsFolderOnDrive(target) && IsFolderOnDrive(path) &&
+      (Fold(path) == Fold(target) ||
+       (target.size() > path.size() && Fold(target.substr(0, path.size() + 1)) == Fold(path + "\\")));
   if (!ofTheChain) {
     Keep(kUninstallFolderKept, "Оставлена папка " + Shown(path) + kRefused);
     return;
@@ -379,9 +380,8 @@ std::optional<InstallRecord> LoadRecord(fsys::FileSystem& files, const std::stri
   return record;
 }
 
-int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, RegistryEditor& registry,
-                    LinkWriter& links, UninstallSystem& system, UninstallLog& log,
-                    std::vector<std::string>* foldersAfterSelf) {
+int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, RegistryEditor& registry, LinkWriter& links,
+                    UninstallSystem& system, UninstallLog& log, std::vector<std::string>* foldersAfterSelf) {
   const std::string shown = system.ToText(recordPath);
   log.Log("Тихое удаление программы по записи об установке " + shown);
   const auto refuse = [&](const std::string& why) {
@@ -391,8 +391,8 @@ int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, Regi
   std::string why;
   const std::optional<InstallRecord> record = LoadRecord(files, recordPath, why);
   if (!record) return refuse(why);
-  log.Log("Программа " + system.ToText(record->product) + " компании " + system.ToText(record->company) +
-          ", папка " + system.ToText(record->target));
+  log.Log("Программа " + system.ToText(record->product) + " компании " + system.ToText(record->company) + ", папка " +
+          system.ToText(record->target));
 
   LogView view(log);
   Uninstaller uninstaller(*record, recordPath, files, registry, links, system, view);

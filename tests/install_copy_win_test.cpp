@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/win32/form.h"
 #include "install/pages/app.h"
 #include "install/messages.h"
+#include "install/record.h"
+#include "install/uninstall.h"
+#include "install/win32/system.h"
 #include "install/win32/registry.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
@@ -243,6 +247,55 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
   EXPECT_EQ(boxes_, (std::vector<std::wstring>{
                         ErrorBoxText(install::ErrorBox::NotANumber, "Software\\Ordalis engine test\\Дробь", "12,5")}));
 
+  // The record names it all, and the uninstaller over it, on the real file system and registry, takes it
+  // all off again: the files, the values and the keys the writers made, the list entry. Left: the
+  // registration's mark (the test library's own) and the uninstaller, whose own removal comes last.
+  std::string error;
+  const std::string recordPath = forms::Utf8ToAnsi((target_ / L"uninstall.ini").u8string());
+  const std::optional<install::InstallRecord> record =
+      install::ReadRecord(testsupport::ReadText(target_ / L"uninstall.ini"), error);
+  ASSERT_TRUE(record.has_value()) << error;
+  EXPECT_EQ(record->company, forms::Utf8ToAnsi("Ромашка"));
+  EXPECT_EQ(record->files.size(), 4u);
+  EXPECT_EQ(record->values.size(), 4u);
+  EXPECT_EQ(record->keys.size(), 4u);  // three levels below HKCU\Software, one below HKLM\Software
+  ASSERT_TRUE(record->listEntry.has_value());
+  const std::wstring entry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ромашка_Редактор";
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, entry, L"UninstallString").type, static_cast<DWORD>(REG_SZ));
+  struct Seams : install::LinkWriter, install::UninstallSystem, install::UninstallView {
+    std::vector<std::string> kept;
+    std::string ProgramsFolder() override { return ""; }
+    std::string DesktopFolder() override { return ""; }
+    bool SaveLink(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                  short) override {
+      return false;
+    }
+    std::string ToText(const std::string& ansi) override { return forms::AnsiToUtf8(ansi); }
+    std::string SystemFolder() override { return install::SystemFolder(); }
+    // The unregistration is the uninstall window's to run; here it is taken as done.
+    std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override { return 0; }
+    void SetProgress(float) override {}
+    void SetStatus(const std::string&) override {}
+    void Removed(const std::string&) override {}
+    void Kept(const std::string& line) override { kept.push_back(line); }
+  } seams;
+  fsys::Win32FileSystem files;
+  install::Registry registry;
+  install::Uninstaller uninstaller(*record, recordPath, files, registry, seams, seams, seams);
+  while (uninstaller.Step()) {
+  }
+  // The target folder was there before, so it is not the installation's to take off.
+  EXPECT_EQ(uninstaller.kept(), install::kUninstallDone);
+  EXPECT_TRUE(seams.kept.empty()) << seams.kept.front();
+  names.clear();
+  for (const auto& file : fs::directory_iterator(target_)) names.push_back(file.path().filename().wstring());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"testlib.dll.registered", L"uninstall.exe"}));
+  HKEY gone = nullptr;
+  for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    EXPECT_NE(RegOpenKeyExW(root, kKey, 0, KEY_READ, &gone), ERROR_SUCCESS);
+  }
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, KEY_READ, &gone), ERROR_SUCCESS);
 }
 
 // The installation cannot be broken off: closing the window while the engine runs is refused, and it

@@ -43,8 +43,11 @@ fsys::Bytes Encoded(const std::string& text) {
 }
 
 // The page and the system: errors and placements logged, the rest quiet.
-class Quiet : public install::EngineView, public install::EngineSystem, public install::LinkWriter,
-              public install::UninstallSystem, public install::UninstallView {
+class Quiet : public install::EngineView,
+              public install::EngineSystem,
+              public install::LinkWriter,
+              public install::UninstallSystem,
+              public install::UninstallView {
  public:
   std::vector<std::string> errors, placed, kept;
   void SetDist(const std::string&) override {}
@@ -57,7 +60,10 @@ class Quiet : public install::EngineView, public install::EngineSystem, public i
   void ShowFinished() override {}
   void Beep() override {}
   void ShowPlaced(Placement placement, const std::string& file) override {
-    placed.push_back((placement == Placement::kWritten ? "written " : placement == Placement::kReplaced ? "replaced " : "kept ") + file);
+    placed.push_back((placement == Placement::kWritten    ? "written "
+                      : placement == Placement::kReplaced ? "replaced "
+                                                          : "kept ") +
+                     file);
   }
   std::string TargetFolder() override { return kTarget; }
   std::string ToText(const std::string& ansi) override { return ansi; }
@@ -92,14 +98,17 @@ struct Scene {
     fs.AddFolder("C:\\Program Files");
     fs.AddFolder(kTarget);
     fs.AddFile(In("help.txt"), std::string("the user's help"));
-    const std::vector<std::pair<packformat::FileEntry, std::string>> entries = {
-        {{"writer", "exe"}, "MZ writer"}, {{"help", "txt"}, "help 2"}, {{"gone", "dll"}, ""},
-        {{"broken", "dll"}, "-"}, {{"..\\evil", "exe"}, "evil"}};
+    const std::vector<std::pair<packformat::FileEntry, std::string>> entries = {{{"writer", "exe"}, "MZ writer"},
+                                                                                {{"help", "txt"}, "help 2"},
+                                                                                {{"gone", "dll"}, ""},
+                                                                                {{"broken", "dll"}, "-"},
+                                                                                {{"..\\evil", "exe"}, "evil"}};
     int position = packformat::kFirstFileRecord;
     for (const auto& [entry, content] : entries) {
       description.files[position++] = entry;
       if (content == "-") fs.AddFile(kPack + "\\data\\" + entry.baseName + ".dat", std::string("not a stream"));
-      if (!content.empty() && content != "-") fs.AddFile(kPack + "\\data\\" + entry.baseName + ".dat", Encoded(content));
+      if (!content.empty() && content != "-")
+        fs.AddFile(kPack + "\\data\\" + entry.baseName + ".dat", Encoded(content));
     }
     description.totalfilz = static_cast<std::uint8_t>(entries.size());
     description.CompanyName = "Acme";
@@ -257,7 +266,8 @@ const NameCase kNameCases[] = {
     {"Empty", [](MemoryFs&) {}, "uninstall.ini"},
     {"OtherProduct", [](MemoryFs& f) { f.AddFile(In("uninstall.ini"), RecordOf("Acme", "Reader", "uninstall.exe")); },
      "uninstall-2.ini"},
-    {"Damaged", [](MemoryFs& f) { f.AddFile(In("uninstall.ini"), RecordOf("Acme", "Writer", "uninstall.exe").substr(0, 60)); },
+    {"Damaged",
+     [](MemoryFs& f) { f.AddFile(In("uninstall.ini"), RecordOf("Acme", "Writer", "uninstall.exe").substr(0, 60)); },
      "uninstall-2.ini"},
     {"UninstallerWithoutRecord", [](MemoryFs& f) { f.AddFile(In("uninstall.exe"), std::string("MZ someone's")); },
      "uninstall-2.ini"},

@@ -1,7 +1,5 @@
 // The silent installation on an in-memory file system: the pack installed without a window, its log,
 // its exit statuses, and the arguments that choose it. Portable: run natively and under Wine.
-#include "install/silent.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +10,10 @@
 #include <vector>
 
 #include "codec/huffman.h"
-#include "install/messages.h"
 #include "install/mainfrm_startup.h"
+#include "install/messages.h"
 #include "install/record.h"
+#include "install/silent.h"
 #include "install/uninstall.h"
 #include "memoryfs.h"
 #include "memoryregistry.h"
@@ -112,9 +111,10 @@ class Silent : public testing::Test {
 
 TEST_F(Silent, InstallsEverythingIntoTheProposalAndLogsTheWizardsStatusLines) {
   EXPECT_EQ(Install(), install::kSilentDone);
-  EXPECT_EQ(files.List(kProposal), (std::vector<std::string>{kProposal + "\\grid.ocx", kProposal + "\\help.chm.txt",
-                                                             kProposal + "\\uninstall.exe", kProposal + "\\uninstall.ini",
-                                                             kProposal + "\\writer.exe"}));
+  EXPECT_EQ(
+      files.List(kProposal),
+      (std::vector<std::string>{kProposal + "\\grid.ocx", kProposal + "\\help.chm.txt", kProposal + "\\uninstall.exe",
+                                kProposal + "\\uninstall.ini", kProposal + "\\writer.exe"}));
   EXPECT_EQ(Text(kProposal + "\\uninstall.exe"), "MZ installer");
   EXPECT_EQ(Text(kProposal + "\\writer.exe"), "MZ writer writer");
   EXPECT_EQ(registry.writes, (std::vector<std::string>{"SZ -2147483647 Software\\Acme Path = C:\\x",
@@ -182,16 +182,29 @@ struct KeptCase {
 };
 const KeptCase kKeptCases[] = {
     {"EmptyFolder", {}, {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
-    {"ExistingFinalFileIsKept", {{"writer.exe", "MZ old"}},
-     {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ old"}, {"writer.exe.bak", "MZ writer writer"}},
+    {"ExistingFinalFileIsKept",
+     {{"writer.exe", "MZ old"}},
+     {{"grid.ocx", "MZ grid"},
+      {"help.chm.txt", "help text"},
+      {"writer.exe", "MZ old"},
+      {"writer.exe.bak", "MZ writer writer"}},
      install::kSilentWithErrors | install::kSilentFileKept},
-    {"LeftoverTemporaryFileIsWrittenAnew", {{"help.chm.txt.bak", "stale"}},
+    {"LeftoverTemporaryFileIsWrittenAnew",
+     {{"help.chm.txt.bak", "stale"}},
      {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
-    {"BothKeepTheFinalFile", {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "stale"}},
-     {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}},
+    {"BothKeepTheFinalFile",
+     {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "stale"}},
+     {{"grid.ocx", "MZ old grid"},
+      {"grid.ocx.bak", "MZ grid"},
+      {"help.chm.txt", "help text"},
+      {"writer.exe", "MZ writer writer"}},
      install::kSilentWithErrors | install::kSilentFileKept},
-    {"UsersFileNamedLikeAPackedFile", {{"writer.dat", "user data"}},
-     {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.dat", "user data"}, {"writer.exe", "MZ writer writer"}}},
+    {"UsersFileNamedLikeAPackedFile",
+     {{"writer.dat", "user data"}},
+     {{"grid.ocx", "MZ grid"},
+      {"help.chm.txt", "help text"},
+      {"writer.dat", "user data"},
+      {"writer.exe", "MZ writer writer"}}},
 };
 
 class SilentKept : public Silent, public testing::WithParamInterface<KeptCase> {};
@@ -382,8 +395,9 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
     }
     const bool notCopied = platform.Logged(install::ErrorText(install::ErrorBox::NotCopied));
     const bool notUnpacked = platform.Logged(install::ErrorText(install::ErrorBox::NotUnpacked));
-    const bool kept = std::any_of(platform.log.begin(), platform.log.end(),
-                                  [](const std::string& line) { return line.rfind("Файл оставлен как был: ", 0) == 0; });
+    const bool kept = std::any_of(platform.log.begin(), platform.log.end(), [](const std::string& line) {
+      return line.rfind("Файл оставлен как был: ", 0) == 0;
+    });
     if (status >= install::kSilentWithErrors) {
       EXPECT_EQ((status & install::kSilentNotCopied) != 0, notCopied);
       EXPECT_EQ((status & install::kSilentNotUnpacked) != 0, notUnpacked);
@@ -449,9 +463,10 @@ struct Version {
 
 const Version kV1 = {{{"writer.exe", "MZ writer 1"}, {"help.txt", "help 1"}, {"same.txt", "same"}},
                      {"1/HKEY_CURRENT_USER/Software\\Acme/Path/v1", "2/HKEY_CURRENT_USER/Software\\Shared/Count/1"}};
-const Version kV2 = {{{"writer.exe", "MZ writer 2"}, {"help.txt", "help 2"}, {"same.txt", "same"}, {"new.txt", "new 2"}},
-                     {"1/HKEY_CURRENT_USER/Software\\Acme/Path/v2", "2/HKEY_CURRENT_USER/Software\\Shared/Count/2",
-                      "1/HKEY_CURRENT_USER/Software\\Acme\\Writer/Added/x"}};
+const Version kV2 = {
+    {{"writer.exe", "MZ writer 2"}, {"help.txt", "help 2"}, {"same.txt", "same"}, {"new.txt", "new 2"}},
+    {"1/HKEY_CURRENT_USER/Software\\Acme/Path/v2", "2/HKEY_CURRENT_USER/Software\\Shared/Count/2",
+     "1/HKEY_CURRENT_USER/Software\\Acme\\Writer/Added/x"}};
 
 void PutPack(MemoryFs& files, const Version& version) {
   std::vector<std::string> paths;
@@ -504,7 +519,9 @@ class Upgrade : public testing::Test {
     std::vector<std::string> kept;
     std::string ToText(const std::string& ansi) override { return ansi; }
     std::string SystemFolder() override { return "C:\\windows\\system32"; }
-    std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override { return std::nullopt; }
+    std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override {
+      return std::nullopt;
+    }
     void SetProgress(float) override {}
     void SetStatus(const std::string&) override {}
     void Removed(const std::string&) override {}
@@ -524,8 +541,10 @@ TEST_F(Upgrade, WithoutReplaceKeepsEveryEarlierFileAndTheUninstallerTakesOffBoth
   EXPECT_EQ(In("writer.exe"), "MZ writer 1");
   EXPECT_EQ(In("writer.exe.bak"), "MZ writer 2");
   EXPECT_EQ(In("new.txt"), "new 2");
-  EXPECT_TRUE(Logged("Файл оставлен как был: " + kProposal + "\\writer.exe (он уже был; заменить файлы прежней "
-                     "установки можно с /REPLACE); новая версия записана рядом: " + kProposal + "\\writer.exe.bak"));
+  EXPECT_TRUE(Logged("Файл оставлен как был: " + kProposal +
+                     "\\writer.exe (он уже был; заменить файлы прежней "
+                     "установки можно с /REPLACE); новая версия записана рядом: " +
+                     kProposal + "\\writer.exe.bak"));
   EXPECT_TRUE(Logged("Файл записан: " + kProposal + "\\new.txt"));
   EXPECT_EQ(platform.log.back(), "Установка завершена, но не все файлы заменены новой версией (код 80).");
   // The record is the earlier one, updated: v1's files, v2's new one, the kept ones with their .bak.
@@ -545,8 +564,8 @@ TEST_F(Upgrade, WithoutReplaceKeepsEveryEarlierFileAndTheUninstallerTakesOffBoth
   std::vector<std::string> after = files.List("C:\\");
   std::vector<std::string> expected = before;
   // Only the running uninstaller and the two folders holding it are left, for its own removal.
-  for (const std::string& path : {std::string("C:\\Program Files\\Acme\\"), kProposal + "\\",
-                                  kProposal + "\\uninstall.exe"}) {
+  for (const std::string& path :
+       {std::string("C:\\Program Files\\Acme\\"), kProposal + "\\", kProposal + "\\uninstall.exe"}) {
     expected.push_back(path);
   }
   std::sort(after.begin(), after.end());
@@ -565,8 +584,10 @@ TEST_F(Upgrade, WithReplaceReplacesOnlyWhatTheUserLeftAlone) {
   EXPECT_EQ(In("help.txt"), "help 1, my notes");
   EXPECT_EQ(In("help.txt.bak"), "help 2");
   EXPECT_TRUE(Logged("Файл заменён новой версией: " + kProposal + "\\writer.exe"));
-  EXPECT_TRUE(Logged("Файл оставлен как был: " + kProposal + "\\help.txt (его создала не прежняя установка, или он "
-                     "изменён после неё); новая версия записана рядом: " + kProposal + "\\help.txt.bak"));
+  EXPECT_TRUE(Logged("Файл оставлен как был: " + kProposal +
+                     "\\help.txt (его создала не прежняя установка, или он "
+                     "изменён после неё); новая версия записана рядом: " +
+                     kProposal + "\\help.txt.bak"));
   EXPECT_TRUE(Logged("Файл записан: " + kProposal + "\\new.txt"));
   // Replaced through the one replacing routine, never renamed over.
   const auto replaced = std::count_if(files.calls().begin(), files.calls().end(), [&](const MemoryFs::Call& c) {
@@ -593,9 +614,11 @@ TEST_F(Upgrade, WithReplaceAFileOfAnotherOriginIsKept) {
   files.AddFile(kPack + "\\install.exe", std::string("MZ installer"));
   files.AddFile(kProposal + "\\writer.exe", std::string("the user's own writer"));
   PutPack(files, kV1);
-  EXPECT_EQ(InstallWith({"/S", "/REPLACE"}, files, registry, platform), install::kSilentWithErrors | install::kSilentFileKept);
+  EXPECT_EQ(InstallWith({"/S", "/REPLACE"}, files, registry, platform),
+            install::kSilentWithErrors | install::kSilentFileKept);
   PutPack(files, kV2);
-  EXPECT_EQ(InstallWith({"/S", "/REPLACE"}, files, registry, platform), install::kSilentWithErrors | install::kSilentFileKept);
+  EXPECT_EQ(InstallWith({"/S", "/REPLACE"}, files, registry, platform),
+            install::kSilentWithErrors | install::kSilentFileKept);
   EXPECT_EQ(In("writer.exe"), "the user's own writer");
   EXPECT_EQ(In("writer.exe.bak"), "MZ writer 2");
   EXPECT_EQ(In("help.txt"), "help 2");

@@ -325,7 +325,8 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   // Each left its uninstaller (a copy of the program that ran: this test, and install.exe) and its record
   // (naming its own folder).
   for (auto* files : {&silentFiles, &pageFiles}) {
-    for (const wchar_t* own : {L"uninstall.exe", L"uninstall.ini"}) EXPECT_EQ(files->erase(own), 1u) << uidriver::Narrow(own);
+    for (const wchar_t* own : {L"uninstall.exe", L"uninstall.ini"})
+      EXPECT_EQ(files->erase(own), 1u) << uidriver::Narrow(own);
   }
   EXPECT_EQ(silentFiles, pageFiles);
   EXPECT_EQ(silentFiles.size(), 3u);
@@ -360,7 +361,8 @@ TEST_F(SilentInstall, WritesOnlyBesideTheFinalFilesAndKeepsAnEarlierVersion) {
   // replacing routine's temporary files ("~new<process>-<n>.tmp") after every update.
   for (auto* names : {&watch.created, &watch.renamedTo}) {
     for (auto name = names->begin(); name != names->end();) {
-      const bool scratch = name->rfind(L"~new", 0) == 0 && name->size() > 4 && name->substr(name->size() - 4) == L".tmp";
+      const bool scratch =
+          name->rfind(L"~new", 0) == 0 && name->size() > 4 && name->substr(name->size() - 4) == L".tmp";
       name = scratch || *name == L"uninstall.exe" || *name == L"uninstall.ini" ? names->erase(name) : std::next(name);
     }
   }

@@ -37,8 +37,9 @@ std::uint32_t CrcOf(const std::string& text) { return install::Crc32(BytesOf(tex
 // The shell's folders, the system and the window: regsvr32's answers scripted, everything shown kept.
 class Seams : public install::LinkWriter, public install::UninstallSystem, public install::UninstallView {
  public:
-  std::function<std::optional<std::uint32_t>(const std::string& commandLine)> regsvr32 =
-      [](const std::string&) { return std::optional<std::uint32_t>(0); };
+  std::function<std::optional<std::uint32_t>(const std::string& commandLine)> regsvr32 = [](const std::string&) {
+    return std::optional<std::uint32_t>(0);
+  };
   std::vector<std::string> runs;  // program | command line | limit
   std::vector<std::string> removed, kept, statuses;
   std::vector<float> progress;
@@ -97,8 +98,7 @@ class Installed {
     record.keys = {{kHkcu, "Software\\Acme"}, {kHkcu, "Software\\Acme\\Writer"}};
     record.values.push_back({kHkcu, "Software\\Acme\\Writer", "Path", install::StringValue(kTarget), std::nullopt});
     registry.AddValue(kHklm, "Software\\Shared", "Mode", install::DwordValue(2));
-    record.values.push_back(
-        {kHklm, "Software\\Shared", "Mode", install::DwordValue(2), install::StringValue("old")});
+    record.values.push_back({kHklm, "Software\\Shared", "Mode", install::DwordValue(2), install::StringValue("old")});
     record.libraries = {"grid.ocx"};
     fs.AddFile(kDesktop + "\\Writer.lnk", std::string("link"));
     fs.AddFile(kPrograms + "\\Acme\\Writer\\Writer.lnk", std::string("link"));
@@ -155,11 +155,11 @@ TEST(Uninstaller, TakesOffEverythingTheRecordNamesInOrder) {
   EXPECT_EQ(s.seams.runs, (std::vector<std::string>{
                               "C:\\windows\\system32\\regsvr32.exe | \"C:\\windows\\system32\\regsvr32.exe\" /u /s \"" +
                               In("grid.ocx") + "\" | 60000"}));
-  EXPECT_EQ(s.seams.statuses, (std::vector<std::string>{
-                                  "Отмена регистрации библиотек", "Удаление ярлыков", "Удаление ярлыков",
-                                  "Восстановление системного реестра", "Восстановление системного реестра",
-                                  "Удаление файлов", "Удаление файлов", "Удаление файлов", "Удаление папок",
-                                  "Удаление программы из списка установленных программ"}));
+  EXPECT_EQ(s.seams.statuses,
+            (std::vector<std::string>{"Отмена регистрации библиотек", "Удаление ярлыков", "Удаление ярлыков",
+                                      "Восстановление системного реестра", "Восстановление системного реестра",
+                                      "Удаление файлов", "Удаление файлов", "Удаление файлов", "Удаление папок",
+                                      "Удаление программы из списка установленных программ"}));
   ASSERT_FALSE(s.seams.progress.empty());
   EXPECT_TRUE(std::is_sorted(s.seams.progress.begin(), s.seams.progress.end()));
   EXPECT_EQ(s.seams.progress.back(), 100);
@@ -169,15 +169,17 @@ TEST(Uninstaller, TakesOffEverythingTheRecordNamesInOrder) {
     return std::find(s.seams.removed.begin(), s.seams.removed.end(), line) - s.seams.removed.begin();
   };
   EXPECT_EQ(at("Отменена регистрация библиотеки " + In("grid.ocx")), 0);
-  EXPECT_LT(at("Удалён ярлык " + kPrograms + "\\Acme\\Writer\\Writer.lnk"), at("Удалена папка меню \"Пуск\" " + kPrograms + "\\Acme\\Writer"));
-  EXPECT_LT(at("Удалена папка меню \"Пуск\" " + kPrograms + "\\Acme\\Writer"), at("Удалена папка меню \"Пуск\" " + kPrograms + "\\Acme"));
+  EXPECT_LT(at("Удалён ярлык " + kPrograms + "\\Acme\\Writer\\Writer.lnk"),
+            at("Удалена папка меню \"Пуск\" " + kPrograms + "\\Acme\\Writer"));
+  EXPECT_LT(at("Удалена папка меню \"Пуск\" " + kPrograms + "\\Acme\\Writer"),
+            at("Удалена папка меню \"Пуск\" " + kPrograms + "\\Acme"));
   EXPECT_LT(at("Восстановлено прежнее значение реестра HKEY_LOCAL_MACHINE\\Software\\Shared\\Mode"),
             at("Удалён раздел реестра HKEY_CURRENT_USER\\Software\\Acme\\Writer"));
   EXPECT_LT(at("Удалён раздел реестра HKEY_CURRENT_USER\\Software\\Acme\\Writer"),
             at("Удалён раздел реестра HKEY_CURRENT_USER\\Software\\Acme"));
   EXPECT_LT(at("Удалён файл " + In("notes.txt.bak")), at("Удалена запись об установке " + kRecordPath));
-  EXPECT_EQ(static_cast<std::size_t>(at("Программа удалена из списка установленных программ (HKEY_LOCAL_MACHINE\\" +
-                                        kEntry + ")")),
+  EXPECT_EQ(static_cast<std::size_t>(
+                at("Программа удалена из списка установленных программ (HKEY_LOCAL_MACHINE\\" + kEntry + ")")),
             s.seams.removed.size() - 1);
 }
 
@@ -208,8 +210,8 @@ TEST(Uninstaller, KeepsAFileTheUserChangedAndTheFolderHoldingIt) {
   Installed s;
   ASSERT_TRUE(s.fs.Remove(In("uninstall.exe")));
   s.fs.AddFile(In("writer.exe"), std::string("MZ writer, patched"));  // longer
-  s.fs.AddFile(In("grid.ocx"), std::string("MZ grix"));                // same size
-  s.fs.AddFile(In("notes.txt.bak"), std::string("my notes!"));         // the user's now, same size
+  s.fs.AddFile(In("grid.ocx"), std::string("MZ grix"));               // same size
+  s.fs.AddFile(In("notes.txt.bak"), std::string("my notes!"));        // the user's now, same size
   ASSERT_TRUE(s.Run());
   EXPECT_EQ(s.kept, install::kUninstallFileKept | install::kUninstallFolderKept);
   EXPECT_EQ(s.fs.FileBytes(In("writer.exe")), BytesOf("MZ writer, patched"));
@@ -218,12 +220,12 @@ TEST(Uninstaller, KeepsAFileTheUserChangedAndTheFolderHoldingIt) {
   EXPECT_TRUE(s.fs.HasFolder(kTarget));
   EXPECT_TRUE(s.fs.HasFolder("C:\\Program Files\\Acme"));
   EXPECT_FALSE(s.fs.HasFile(kRecordPath));
-  EXPECT_EQ(s.seams.kept, (std::vector<std::string>{
-                              "Оставлен файл " + In("writer.exe") + ": он изменён после установки",
-                              "Оставлен файл " + In("grid.ocx") + ": он изменён после установки",
-                              "Оставлен файл " + In("notes.txt.bak") + ": он изменён после установки",
-                              "Оставлена папка " + kTarget + ": она не пуста",
-                              "Оставлена папка C:\\Program Files\\Acme: она не пуста"}));
+  EXPECT_EQ(s.seams.kept,
+            (std::vector<std::string>{"Оставлен файл " + In("writer.exe") + ": он изменён после установки",
+                                      "Оставлен файл " + In("grid.ocx") + ": он изменён после установки",
+                                      "Оставлен файл " + In("notes.txt.bak") + ": он изменён после установки",
+                                      "Оставлена папка " + kTarget + ": она не пуста",
+                                      "Оставлена папка C:\\Program Files\\Acme: она не пуста"}));
 }
 
 TEST(Uninstaller, DeletesOnlyTheKeysItMadeAndOnlyWhenEmpty) {
@@ -237,9 +239,9 @@ TEST(Uninstaller, DeletesOnlyTheKeysItMadeAndOnlyWhenEmpty) {
   EXPECT_TRUE(s.registry.HasKey(kHkcu, "Software\\Acme\\Tools"));
   EXPECT_TRUE(s.registry.HasKey(kHklm, "Software\\Shared")) << "an existing key is never deleted";
   EXPECT_EQ(s.registry.Value(kHklm, "Software\\Shared", "Mode")->type, install::kRegSz);
-  EXPECT_EQ(s.seams.kept, (std::vector<std::string>{
-                              "Оставлен раздел реестра HKEY_CURRENT_USER\\Software\\Acme\\Writer: он не пуст",
-                              "Оставлен раздел реестра HKEY_CURRENT_USER\\Software\\Acme: он не пуст"}));
+  EXPECT_EQ(s.seams.kept,
+            (std::vector<std::string>{"Оставлен раздел реестра HKEY_CURRENT_USER\\Software\\Acme\\Writer: он не пуст",
+                                      "Оставлен раздел реестра HKEY_CURRENT_USER\\Software\\Acme: он не пуст"}));
 }
 
 // Each failure sets its bit, is reported, and the rest goes on.
@@ -251,22 +253,34 @@ struct Failure {
 };
 
 const Failure kFailures[] = {
-    {"Regsvr32Fails", [](Installed& s) { s.seams.regsvr32 = [](const std::string&) { return std::optional<std::uint32_t>(3); }; },
-     install::kUninstallLibraryKept, "Не удалось отменить регистрацию библиотеки " + In("grid.ocx") + " (regsvr32 вернул 3)"},
-    {"Regsvr32DoesNotEndInTime", [](Installed& s) { s.seams.regsvr32 = [](const std::string&) { return std::nullopt; }; },
-     install::kUninstallLibraryKept, "Не удалось отменить регистрацию библиотеки " + In("grid.ocx") + ": regsvr32 не запустился"},
-    {"StartMenuFolderNotEmpty", [](Installed& s) { s.fs.AddFile(kPrograms + "\\Acme\\Writer\\mine.txt", std::string("x")); },
+    {"Regsvr32Fails",
+     [](Installed& s) { s.seams.regsvr32 = [](const std::string&) { return std::optional<std::uint32_t>(3); }; },
+     install::kUninstallLibraryKept,
+     "Не удалось отменить регистрацию библиотеки " + In("grid.ocx") + " (regsvr32 вернул 3)"},
+    {"Regsvr32DoesNotEndInTime",
+     [](Installed& s) { s.seams.regsvr32 = [](const std::string&) { return std::nullopt; }; },
+     install::kUninstallLibraryKept,
+     "Не удалось отменить регистрацию библиотеки " + In("grid.ocx") + ": regsvr32 не запустился"},
+    {"StartMenuFolderNotEmpty",
+     [](Installed& s) { s.fs.AddFile(kPrograms + "\\Acme\\Writer\\mine.txt", std::string("x")); },
      install::kUninstallFolderKept, "Оставлена папка меню \"Пуск\" " + kPrograms + "\\Acme\\Writer: она не пуста"},
     {"ValueNotRestored",
-     [](Installed& s) { s.registry.failWhen = [](const MemoryRegistry::Call& c) { return c.op == MemoryRegistry::Op::SetValue; }; },
-     install::kUninstallValueKept, "Не удалось восстановить прежнее значение реестра HKEY_LOCAL_MACHINE\\Software\\Shared\\Mode"},
+     [](Installed& s) {
+       s.registry.failWhen = [](const MemoryRegistry::Call& c) { return c.op == MemoryRegistry::Op::SetValue; };
+     },
+     install::kUninstallValueKept,
+     "Не удалось восстановить прежнее значение реестра HKEY_LOCAL_MACHINE\\Software\\Shared\\Mode"},
     {"ValueNotDeleted",
-     [](Installed& s) { s.registry.failWhen = [](const MemoryRegistry::Call& c) { return c.op == MemoryRegistry::Op::DeleteValue; }; },
+     [](Installed& s) {
+       s.registry.failWhen = [](const MemoryRegistry::Call& c) { return c.op == MemoryRegistry::Op::DeleteValue; };
+     },
      install::kUninstallValueKept | install::kUninstallFolderKept, "Не удалось удалить значение реестра"},
     {"ReadOnlyFile", [](Installed& s) { s.fs.AddFile(In("grid.ocx"), std::string("MZ grid"), /*readOnly=*/true); },
      install::kUninstallFileKept, "Не удалось удалить файл " + In("grid.ocx")},
     {"ListEntryNotDeleted",
-     [](Installed& s) { s.registry.failWhen = [](const MemoryRegistry::Call& c) { return c.op == MemoryRegistry::Op::DeleteKeyTree; }; },
+     [](Installed& s) {
+       s.registry.failWhen = [](const MemoryRegistry::Call& c) { return c.op == MemoryRegistry::Op::DeleteKeyTree; };
+     },
      install::kUninstallValueKept, "Не удалось удалить программу из списка установленных программ"},
 };
 
@@ -304,41 +318,118 @@ install::RecordedValue ValueAt(std::int32_t hive, const std::string& key) {
 
 const Hostile kHostile[] = {
     // Files and libraries: plain names in the target folder only.
-    {"FileUp", [](InstallRecord& r) { r.files.push_back({"..\\other.exe", 5, CrcOf("other")}); }, install::kUninstallFileKept},
-    {"FileOnADrive", [](InstallRecord& r) { r.files.push_back({"C:\\boot.ini", 4, CrcOf("boot")}); }, install::kUninstallFileKept},
-    {"FileOnAServer", [](InstallRecord& r) { r.files.push_back({"\\\\srv\\share\\x", 1, CrcOf("x")}); }, install::kUninstallFileKept},
-    {"FileStream", [](InstallRecord& r) { r.files.push_back({"a:b", 1, CrcOf("x")}); }, install::kUninstallFileKept},
-    {"FileDevice", [](InstallRecord& r) { r.files.push_back({"CON", 1, CrcOf("x")}); }, install::kUninstallFileKept},
-    {"FileSlash", [](InstallRecord& r) { r.files.push_back({"../other.exe", 5, CrcOf("other")}); }, install::kUninstallFileKept},
-    {"BakUp", [](InstallRecord& r) { r.kept.push_back({"x", "..\\Other\\other.exe", 5, CrcOf("other")}); }, install::kUninstallFileKept},
-    {"LibraryUp", [](InstallRecord& r) { r.libraries.push_back("..\\Other\\other.exe"); }, install::kUninstallLibraryKept},
-    {"TargetOnAServer", [](InstallRecord& r) { r.target = "\\\\srv\\share"; r.files.push_back({"x", 1, CrcOf("x")}); }, install::kUninstallFileKept},
-    {"TargetUp", [](InstallRecord& r) { r.target = "C:\\Program Files\\Acme\\.."; r.files.push_back({"x", 1, CrcOf("x")}); }, install::kUninstallFileKept},
-    {"TargetDriveRoot", [](InstallRecord& r) { r.target = "C:"; r.files.push_back({"boot.ini", 4, CrcOf("boot")}); }, install::kUninstallFileKept},
+    {"FileUp",
+     [](InstallRecord& r) {
+       r.files.push_back({"..\\other.exe", 5, CrcOf("other")});
+     },
+     install::kUninstallFileKept},
+    {"FileOnADrive",
+     [](InstallRecord& r) {
+       r.files.push_back({"C:\\boot.ini", 4, CrcOf("boot")});
+     },
+     install::kUninstallFileKept},
+    {"FileOnAServer",
+     [](InstallRecord& r) {
+       r.files.push_back({"\\\\srv\\share\\x", 1, CrcOf("x")});
+     },
+     install::kUninstallFileKept},
+    {"FileStream",
+     [](InstallRecord& r) {
+       r.files.push_back({"a:b", 1, CrcOf("x")});
+     },
+     install::kUninstallFileKept},
+    {"FileDevice",
+     [](InstallRecord& r) {
+       r.files.push_back({"CON", 1, CrcOf("x")});
+     },
+     install::kUninstallFileKept},
+    {"FileSlash",
+     [](InstallRecord& r) {
+       r.files.push_back({"../other.exe", 5, CrcOf("other")});
+     },
+     install::kUninstallFileKept},
+    {"BakUp",
+     [](InstallRecord& r) {
+       r.kept.push_back({"x", "..\\Other\\other.exe", 5, CrcOf("other")});
+     },
+     install::kUninstallFileKept},
+    {"LibraryUp", [](InstallRecord& r) { r.libraries.push_back("..\\Other\\other.exe"); },
+     install::kUninstallLibraryKept},
+    {"TargetOnAServer",
+     [](InstallRecord& r) {
+       r.target = "\\\\srv\\share";
+       r.files.push_back({"x", 1, CrcOf("x")});
+     },
+     install::kUninstallFileKept},
+    {"TargetUp",
+     [](InstallRecord& r) {
+       r.target = "C:\\Program Files\\Acme\\..";
+       r.files.push_back({"x", 1, CrcOf("x")});
+     },
+     install::kUninstallFileKept},
+    {"TargetDriveRoot",
+     [](InstallRecord& r) {
+       r.target = "C:";
+       r.files.push_back({"boot.ini", 4, CrcOf("boot")});
+     },
+     install::kUninstallFileKept},
     // Shortcuts and Start menu folders: below the desktop or the Programs folder only.
-    {"ShortcutElsewhere", [](InstallRecord& r) { r.shortcuts.push_back("C:\\Users\\u\\Documents\\x.lnk"); }, install::kUninstallFileKept},
-    {"ShortcutUpFromDesktop", [](InstallRecord& r) { r.shortcuts.push_back(kDesktop + "\\..\\Documents\\x.lnk"); }, install::kUninstallFileKept},
-    {"ShortcutNotALink", [](InstallRecord& r) { r.shortcuts.push_back(kDesktop + "\\work.doc"); }, install::kUninstallFileKept},
+    {"ShortcutElsewhere", [](InstallRecord& r) { r.shortcuts.push_back("C:\\Users\\u\\Documents\\x.lnk"); },
+     install::kUninstallFileKept},
+    {"ShortcutUpFromDesktop", [](InstallRecord& r) { r.shortcuts.push_back(kDesktop + "\\..\\Documents\\x.lnk"); },
+     install::kUninstallFileKept},
+    {"ShortcutNotALink", [](InstallRecord& r) { r.shortcuts.push_back(kDesktop + "\\work.doc"); },
+     install::kUninstallFileKept},
     {"ShortcutIsTheDesktop", [](InstallRecord& r) { r.shortcuts.push_back(kDesktop); }, install::kUninstallFileKept},
     {"GroupIsThePrograms", [](InstallRecord& r) { r.groups.push_back(kPrograms); }, install::kUninstallFolderKept},
-    {"GroupOnDesktop", [](InstallRecord& r) { r.groups.push_back(kDesktop + "\\Empty"); }, install::kUninstallFolderKept},
+    {"GroupOnDesktop", [](InstallRecord& r) { r.groups.push_back(kDesktop + "\\Empty"); },
+     install::kUninstallFolderKept},
     // Folders: the target and its parents only, never a drive root.
-    {"FolderBeside", [](InstallRecord& r) { r.folders.push_back("C:\\Program Files\\Empty"); }, install::kUninstallFolderKept},
+    {"FolderBeside", [](InstallRecord& r) { r.folders.push_back("C:\\Program Files\\Empty"); },
+     install::kUninstallFolderKept},
     {"FolderBelow", [](InstallRecord& r) { r.folders.push_back(kTarget + "\\Empty"); }, install::kUninstallFolderKept},
     {"FolderDriveRoot", [](InstallRecord& r) { r.folders.push_back("D:\\"); }, install::kUninstallFolderKept},
     {"FolderDrive", [](InstallRecord& r) { r.folders.push_back("D:"); }, install::kUninstallFolderKept},
-    {"FolderPrefixNotParent", [](InstallRecord& r) { r.folders.push_back("C:\\Program Files\\Ac"); }, install::kUninstallFolderKept},
+    {"FolderPrefixNotParent", [](InstallRecord& r) { r.folders.push_back("C:\\Program Files\\Ac"); },
+     install::kUninstallFolderKept},
     // The registry: below the five root keys, by non-empty levels.
-    {"HiveZero", [](InstallRecord& r) { r.values.push_back(ValueAt(0, "Software\\Acme")); }, install::kUninstallValueKept},
-    {"HiveUnknown", [](InstallRecord& r) { r.values.push_back(ValueAt(0x12345678, "Software\\Acme")); }, install::kUninstallValueKept},
+    {"HiveZero", [](InstallRecord& r) { r.values.push_back(ValueAt(0, "Software\\Acme")); },
+     install::kUninstallValueKept},
+    {"HiveUnknown", [](InstallRecord& r) { r.values.push_back(ValueAt(0x12345678, "Software\\Acme")); },
+     install::kUninstallValueKept},
     {"EmptyKeyPath", [](InstallRecord& r) { r.values.push_back(ValueAt(kHkcu, "")); }, install::kUninstallValueKept},
-    {"EmptyLevel", [](InstallRecord& r) { r.values.push_back(ValueAt(kHkcu, "Software\\\\Acme")); }, install::kUninstallValueKept},
-    {"KeyEmptyPath", [](InstallRecord& r) { r.keys.push_back({kHkcu, ""}); }, install::kUninstallValueKept},
-    {"KeyHiveZero", [](InstallRecord& r) { r.keys.push_back({0, "Software\\Empty"}); }, install::kUninstallValueKept},
-    {"EntryOutsideTheList", [](InstallRecord& r) { r.listEntry = install::RecordedKey{kHkcu, "Software"}; }, install::kUninstallValueKept},
-    {"EntryIsTheList", [](InstallRecord& r) { r.listEntry = install::RecordedKey{kHklm, install::kInstalledProgramsKey}; }, install::kUninstallValueKept},
-    {"EntryBelowAnEntry", [](InstallRecord& r) { r.listEntry = install::RecordedKey{kHklm, kEntry + "\\x"}; }, install::kUninstallValueKept},
-    {"EntryInOtherHive", [](InstallRecord& r) { r.listEntry = install::RecordedKey{packformat::kHkeyUsers, kEntry}; }, install::kUninstallValueKept},
+    {"EmptyLevel", [](InstallRecord& r) { r.values.push_back(ValueAt(kHkcu, "Software\\\\Acme")); },
+     install::kUninstallValueKept},
+    {"KeyEmptyPath",
+     [](InstallRecord& r) {
+       r.keys.push_back({kHkcu, ""});
+     },
+     install::kUninstallValueKept},
+    {"KeyHiveZero",
+     [](InstallRecord& r) {
+       r.keys.push_back({0, "Software\\Empty"});
+     },
+     install::kUninstallValueKept},
+    {"EntryOutsideTheList",
+     [](InstallRecord& r) {
+       r.listEntry = install::RecordedKey{kHkcu, "Software"};
+     },
+     install::kUninstallValueKept},
+    {"EntryIsTheList",
+     [](InstallRecord& r) {
+       r.listEntry = install::RecordedKey{kHklm, install::kInstalledProgramsKey};
+     },
+     install::kUninstallValueKept},
+    {"EntryBelowAnEntry",
+     [](InstallRecord& r) {
+       r.listEntry = install::RecordedKey{kHklm, kEntry + "\\x"};
+     },
+     install::kUninstallValueKept},
+    {"EntryInOtherHive",
+     [](InstallRecord& r) {
+       r.listEntry = install::RecordedKey{packformat::kHkeyUsers, kEntry};
+     },
+     install::kUninstallValueKept},
 };
 
 class HostileRecord : public testing::TestWithParam<Hostile> {};
@@ -405,7 +496,8 @@ TEST(SilentUninstall, LogsEveryLineAndEndsWithTheStatus) {
   EXPECT_EQ(log.lines[0], "Тихое удаление программы по записи об установке " + kRecordPath);
   EXPECT_EQ(log.lines[1], "Программа Writer компании Acme, папка " + kTarget);
   EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Удалён файл " + In("grid.ocx")), log.lines.end());
-  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "Оставлен файл " + In("writer.exe") + ": он изменён после установки"),
+  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                      "Оставлен файл " + In("writer.exe") + ": он изменён после установки"),
             log.lines.end());
   EXPECT_EQ(log.lines.back(), "Удаление завершено, но не всё удалено (код 17).");
   EXPECT_EQ(afterSelf, (std::vector<std::string>{kTarget, "C:\\Program Files\\Acme"}));
@@ -441,7 +533,8 @@ const BadRecord kBadRecords[] = {
      "повреждена: строка "},
     {"OtherFile", [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string("[Setup]\r\nA=1\r\n")); },
      "повреждена: первая строка"},
-    {"Empty", [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string()); }, "повреждена: файл пуст"},
+    {"Empty", [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string()); },
+     "повреждена: файл пуст"},
     {"TooLarge",
      [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string(install::kMaxRecordBytes + 1, 'a')); },
      "не удалось прочитать, или она больше 4194304 байт"},
@@ -461,7 +554,8 @@ TEST_P(SilentUninstallRefusal, SaysWhatIsWrongAndTakesOffNothing) {
   const std::vector<std::string> files = s.fs.List();
   const std::vector<std::string> keys = s.registry.List();
   LogLines log;
-  EXPECT_EQ(install::SilentUninstall(kRecordPath, s.fs, s.registry, s.seams, s.seams, log), install::kUninstallNotStarted);
+  EXPECT_EQ(install::SilentUninstall(kRecordPath, s.fs, s.registry, s.seams, s.seams, log),
+            install::kUninstallNotStarted);
   ASSERT_EQ(log.lines.size(), 2u);
   const std::string start = "Запись об установке " + kRecordPath + " " + GetParam().why;
   EXPECT_EQ(log.lines[1].rfind(start, 0), 0u) << log.lines[1];

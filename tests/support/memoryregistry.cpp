@@ -30,8 +30,8 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 
 std::optional<std::string> MemoryRegistry::KeyOf(std::int32_t hive, const std::string& keyPath) {
   if (!IsRootKey(hive)) return std::nullopt;
-  if (!keyPath.empty() && (keyPath.front() == '\\' || keyPath.back() == '\\' ||
-                           keyPath.find("\\\\") != std::string::npos)) {
+  if (!keyPath.empty() &&
+      (keyPath.front() == '\\' || keyPath.back() == '\\' || keyPath.find("\\\\") != std::string::npos)) {
     return std::nullopt;
   }
   return std::to_string(hive) + "\\" + packformat::FoldCase(keyPath);
