@@ -405,8 +405,9 @@ TEST_F(Uninstall, WizardInstallationGoesThroughTheUninstallersWindow) {
   ExpectAllGone();
 }
 
-// "Нет" ends the uninstaller and touches nothing; so does a record the uninstaller cannot read, in the
-// window (a message naming the file) and silently (status 1 and a line of the log naming it).
+// "Нет" ends the uninstaller and touches nothing, also started by hand with no arguments; so do a wrong
+// argument (status 2) and a record the uninstaller cannot read, in the window (a message naming the
+// file) and silently (status 1 and a line of the log naming it).
 TEST_F(Uninstall, NoAndADamagedRecordTouchNothing) {
   InstallSilently(pack_);
   StartFromList(L"UninstallString");
@@ -414,6 +415,23 @@ TEST_F(Uninstall, NoAndADamagedRecordTouchNothing) {
   ASSERT_TRUE(question.has_value());
   ASSERT_TRUE(uidriver::Press(*question, L"Нет").ok());
   EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(0));
+
+  // Started by hand with no arguments, beside its record and no pack, it asks the same question.
+  std::wstring error;
+  auto byHand = uidriver::Start((target_ / "uninstall.exe").wstring(), L"", L"", &error);
+  ASSERT_TRUE(byHand.has_value()) << uidriver::Narrow(error);
+  process_ = std::move(*byHand);
+  question = uidriver::WaitMessageBox(testsupport::kWorkMs, scope());
+  ASSERT_TRUE(question.has_value());
+  EXPECT_EQ(question->text, L"Удалить программу " + product_ + L" компании " + company_ + L" и все её компоненты?");
+  ASSERT_TRUE(uidriver::Press(*question, L"Нет").ok());
+  EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(0));
+
+  // A wrong argument on the quiet line: status 2, its error in the log.
+  const fs::path wrongLog = dir_.path() / "wrong.txt";
+  StartFromList(L"QuietUninstallString", L" /KEEP \"/LOG=" + wrongLog.wstring() + L"\"");
+  EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(2));
+  EXPECT_NE(ReadText(wrongLog).find("неизвестный параметр «/KEEP»"), std::string::npos) << ReadText(wrongLog);
 
   const fs::path record = target_ / "uninstall.ini";
   std::string text = ReadText(record);

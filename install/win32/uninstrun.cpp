@@ -18,14 +18,20 @@ namespace install {
 
 namespace {
 
-// The silent uninstall's log file, as the silent uninstall writes it.
+// The silent uninstall's log file, as the silent uninstall writes it; the last line is kept for the
+// console.
 class FileLog : public UninstallLog {
  public:
   explicit FileLog(LogFile& file) : file_(file) {}
-  void Log(const std::string& line) override { file_.Line(line); }
+  void Log(const std::string& line) override {
+    file_.Line(line);
+    last_ = line;
+  }
+  const std::string& last() const { return last_; }
 
  private:
   LogFile& file_;
+  std::string last_;
 };
 
 }  // namespace
@@ -100,7 +106,11 @@ int RunSilentUninstall(const std::string& programFile, const UninstallOptions& o
   std::vector<std::string> foldersAfterSelf;
   const int status =
       SilentUninstall(RecordFileOf(programFile), files, registry, links, system, log, &foldersAfterSelf);
-  if (status == kUninstallNotStarted) return status;
+  // A record it could not use: the log's last line names it, and so does the console.
+  if (status == kUninstallNotStarted) {
+    (void)Tell("uninstall.exe: " + log.last() + "\n");
+    return status;
+  }
   if (!StartCleanup(text::AnsiToUtf8(programFile), static_cast<int>(foldersAfterSelf.size()))) {
     log.Log("Не удалось удалить программу удаления " + text::AnsiToUtf8(programFile) + ": удалите этот файл вручную.");
   }
