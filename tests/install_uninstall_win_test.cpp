@@ -190,7 +190,7 @@ class Uninstall : public testing::Test {
  protected:
   void SetUp() override {
     company_ = L"Ромашка " + std::to_wstring(GetCurrentProcessId());
-    product_ = L"Редактор";
+    product_ = L"Правка";  // a name no other test gives its shortcuts
     target_ = dir_.path() / L"Программы" / company_ / product_;
     marks_ = dir_.path() / "marks";
     fs::create_directories(marks_);
