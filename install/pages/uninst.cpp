@@ -1,6 +1,7 @@
 // The uninstaller's window `uninst`. Win32.
 #include "install/pages/uninst.h"
 
+#include <iterator>
 #include <utility>
 
 #include "install/pages/frame.h"
@@ -13,7 +14,8 @@ namespace {
 
 using forms::Kind;
 
-// The status line shows paths: one line, a path too long for it shortened in its middle.
+// The status line keeps to one line (a text too long for it loses its middle), so that it never runs
+// into the report below it.
 constexpr unsigned kStatus = forms::kTransparent | forms::kPathEllipsis;
 // A step every 10 ms after the first: the steps take a moment each (a registration undone takes what
 // regsvr32 takes), so the whole stays quick, and the window gets its turn to paint the bar and the
@@ -58,8 +60,6 @@ std::string Joined(const char* heading, const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-const forms::FormSpec& UninstSpec() { return Spec(); }
 
 std::string UninstallQuestion(const InstallRecord& record) {
   return "Удалить программу " + forms::AnsiToUtf8(record.product) + " компании " + forms::AnsiToUtf8(record.company) +

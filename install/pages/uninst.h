@@ -17,8 +17,6 @@
 
 namespace install {
 
-const forms::FormSpec& UninstSpec();
-
 // The question before anything is taken off (UTF-8).
 std::string UninstallQuestion(const InstallRecord& record);
 
@@ -30,7 +28,6 @@ class Uninst : public forms::Form, private UninstallView {
   void Timer1_Tick();  // one step of the uninstaller
   void nextb_Click();  // "Готово": the uninstaller's file goes, and the program ends
 
-  bool finished() const { return finished_; }
   // The exit status: kUninstallDone, or kUninstallWithKept with the bits of what was kept.
   int status() const;
 
