@@ -44,12 +44,12 @@ constexpr CrcTables MakeCrcTables() {
 
 constexpr CrcTables kCrcTables = MakeCrcTables();
 
-// On x86 with PCLMULQDQ the bulk of the bytes is folded 64 at a time with carry-less multiplication
-// (the folding of Gopal et al., "Fast CRC Computation for Generic Polynomials Using PCLMULQDQ"): four
+// On x86 with PCLMULQDQ the bulk of the bytes is folded 64 at a time by carry-less multiplication: four
 // 128-bit lanes are each multiplied by x^(512+-32) mod P and added to the next 64 bytes, then folded
-// into one lane, reduced to 64 and 32 bits and Barrett-reduced. Ten times the tables' speed, which is
-// most of what checksumming every installed file costs. The constants are those powers of x mod P in
-// the bit-reflected domain, P' and the Barrett constant floor(x^64 / P)'.
+// into one lane (x^(128+-32) mod P), reduced to 64 and 32 bits and Barrett-reduced. About four times
+// the tables' speed: with the tables alone, checksumming every installed file was the larger part of
+// what keeping the record costs a native installation. The constants are those powers of x mod P in
+// the bit-reflected domain, P' and floor(x^64 / P)'.
 #if defined(__x86_64__) || defined(__i386__)
 
 bool CanFold() {
