@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 
@@ -38,6 +43,70 @@ constexpr CrcTables MakeCrcTables() {
 }
 
 constexpr CrcTables kCrcTables = MakeCrcTables();
+
+// On x86 with PCLMULQDQ the bulk of the bytes is folded 64 at a time by carry-less multiplication: four
+// 128-bit lanes are each multiplied by x^(512+-32) mod P and added to the next 64 bytes, then folded
+// into one lane (x^(128+-32) mod P), reduced to 64 and 32 bits and Barrett-reduced. About four times
+// the tables' speed: with the tables alone, checksumming every installed file was the larger part of
+// what keeping the record costs a native installation. The constants are those powers of x mod P in
+// the bit-reflected domain, P' and floor(x^64 / P)'.
+#if defined(__x86_64__) || defined(__i386__)
+
+bool CanFold() {
+  static const bool can = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ecx & (1u << 1)) != 0 && (ecx & (1u << 19)) != 0;  // PCLMULQDQ, SSE4.1
+  }();
+  return can;
+}
+
+#define KIT_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+
+KIT_FOLD_TARGET inline __m128i Load(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// One lane times x^k mod P, its low and high halves each by their constant, plus what comes next.
+KIT_FOLD_TARGET inline __m128i FoldLane(__m128i lane, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(lane, k, 0x00), _mm_clmulepi64_si128(lane, k, 0x11)), next);
+}
+
+// Folds `n` bytes (at least 64, a multiple of 16) into the running register `crc` (not inverted).
+KIT_FOLD_TARGET std::uint32_t Fold(const std::uint8_t* p, std::size_t n, std::uint32_t crc) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load(p + 16);
+  __m128i x3 = Load(p + 32);
+  __m128i x4 = Load(p + 48);
+  for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
+    x1 = FoldLane(x1, k1k2, Load(p));
+    x2 = FoldLane(x2, k1k2, Load(p + 16));
+    x3 = FoldLane(x3, k1k2, Load(p + 32));
+    x4 = FoldLane(x4, k1k2, Load(p + 48));
+  }
+  x1 = FoldLane(FoldLane(FoldLane(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = FoldLane(x1, k3k4, Load(p));
+  // 128 bits to 64, to 32, and the Barrett reduction to the remainder.
+  __m128i x = _mm_xor_si128(_mm_clmulepi64_si128(x1, k3k4, 0x10), _mm_srli_si128(x1, 8));
+  x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), k5, 0x00), _mm_srli_si128(x, 4));
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), barrett, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
+}
+
+#undef KIT_FOLD_TARGET
+
+#else
+
+bool CanFold() { return false; }
+std::uint32_t Fold(const std::uint8_t*, std::size_t, std::uint32_t crc) { return crc; }
+
+#endif
 
 // ---- Fields --------------------------------------------------------------------------------------------
 
@@ -257,6 +326,12 @@ std::uint32_t Crc32(const fsys::Bytes& bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
+  if (n >= 64 && CanFold()) {
+    const std::size_t folded = n & ~static_cast<std::size_t>(15);
+    crc = Fold(p, folded, crc);
+    p += folded;
+    n -= folded;
+  }
   const auto& t = kCrcTables;
   for (; n >= 8; n -= 8, p += 8) {
     const std::uint32_t low = crc ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

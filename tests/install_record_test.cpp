@@ -29,12 +29,17 @@ TEST(Crc32, IsTheChecksumOfZipAtEveryLengthAndAlignment) {
   EXPECT_EQ(install::Crc32({}), 0u);
   const std::string digits = "123456789";
   EXPECT_EQ(install::Crc32(fsys::Bytes(digits.begin(), digits.end())), 0xCBF43926u);
-  // Every length around the eight-byte steps, over bytes of every high bit pattern.
+  // Every length up to several of the 64-byte folding blocks, so that each path (the folding, its
+  // 16-byte steps, the tables' eight-byte steps and single bytes) meets each of the others' ends, over
+  // bytes of every high bit pattern; and a buffer of megabytes.
   fsys::Bytes bytes;
-  for (int n = 0; n < 70; ++n) {
+  for (int n = 0; n < 600; ++n) {
     EXPECT_EQ(install::Crc32(bytes), BitwiseCrc(bytes)) << n;
-    bytes.push_back(static_cast<std::uint8_t>(n * 37 + 11));
+    bytes.push_back(static_cast<std::uint8_t>(n * 37 + 11 + (n >> 7)));
   }
+  fsys::Bytes large(3 << 20 | 13);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  EXPECT_EQ(install::Crc32(large), BitwiseCrc(large));
 }
 
 // A record with every kind, its fields holding the bytes the text must escape and the limits of its
@@ -85,7 +90,9 @@ TEST(Record, EveryKindAndEveryByteIsReadBackExactly) {
   EXPECT_EQ(read->shortcuts, record.shortcuts);
   // Only the printable bytes stand bare: no line of the text holds more than its own CR LF.
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') EXPECT_EQ(text.compare(i - 1, 3, "`\r\n"), 0) << i;
+    if (text[i] == '\r') {
+      EXPECT_EQ(text.compare(i - 1, 3, "`\r\n"), 0) << i;
+    }
   }
 }
 
