@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "cmdline/arguments.h"
 #include "text/win32/encoding.h"
@@ -129,12 +130,24 @@ bool StartCleanup(const std::string& uninstaller, int levels) {
                       std::to_wstring(levels) + L" /WAIT=" +
                       std::to_wstring(static_cast<std::uint64_t>(reinterpret_cast<ULONG_PTR>(inheritable)));
   line.push_back(L'\0');
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
+  // The copy inherits that one handle and no other: the standard handles the uninstaller was started
+  // with (a pipe a script reads its output through) must close when the uninstaller ends.
+  STARTUPINFOEXW startup = {};
+  startup.StartupInfo.cb = sizeof startup;
+  SIZE_T listSize = 0;
+  (void)InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<char> list(listSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  const bool listed = listSize != 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) &&
+                      UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inheritable,
+                                                sizeof inheritable, nullptr, nullptr);
+  if (listed) startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process = {};
   // The copy's current folder is the temporary folder, so that it holds none of the folders it removes.
-  const bool started = CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, temp, &startup,
-                                      &process) != FALSE;
+  const bool started =
+      CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, TRUE, listed ? EXTENDED_STARTUPINFO_PRESENT : 0,
+                     nullptr, temp, &startup.StartupInfo, &process) != FALSE;
+  if (listed) DeleteProcThreadAttributeList(attributes);
   CloseHandle(inheritable);
   if (!started) {
     (void)DeleteFileW(copy.c_str());
