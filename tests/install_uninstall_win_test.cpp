@@ -2,6 +2,7 @@
 // and its uninstall.exe driven from outside, through their windows and silently. Win32.
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "install/win32/system.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
@@ -131,6 +133,55 @@ TEST(Cleanup, RefusesAWrongLineAndTouchesNothing) {
     SCOPED_TRACE(uidriver::Narrow(wrong));
     EXPECT_EQ(RunToEnd(copy, L"\"/CLEANUP=" + file.wstring() + L"\" /UP=1 " + wrong, dir.path()), std::optional<DWORD>(2));
     EXPECT_TRUE(fs::exists(file));
+  }
+}
+
+// ---- Waiting for a program -------------------------------------------------------------------------------
+
+// The processes running the program file `exe`.
+std::vector<DWORD> ProcessesOf(const fs::path& exe) {
+  std::vector<DWORD> found;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (process == nullptr) continue;
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameW(process, 0, path, &size) && lstrcmpiW(path, exe.wstring().c_str()) == 0) {
+      found.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// The uninstaller waits for each regsvr32 and takes its exit code; one that does not end within the
+// limit is left running (ending it halfway could leave its work half done), and nothing is returned.
+TEST(RunAndWait, GivesTheExitCodeOrLeavesAProgramRunningPastItsLimit) {
+  const std::string cmd = install::SystemFolder() + "\\cmd.exe";
+  EXPECT_EQ(install::RunAndWait(cmd, "cmd.exe /c exit 7", testsupport::kWorkMs), std::optional<std::uint32_t>(7));
+  EXPECT_EQ(install::RunAndWait(install::SystemFolder() + "\\no such program.exe", "x", testsupport::kWorkMs),
+            std::nullopt);
+
+  testsupport::TempDir dir;
+  fs::path program = KIT_TESTWIN_EXE;
+  if (program.wstring()[0] == L'/') program = L"Z:" + program.wstring();
+  const fs::path waiter = dir.path() / "waiter.exe";
+  fs::copy_file(program, waiter);
+  const std::string path = uidriver::Narrow(waiter.wstring());
+  // A window program that runs until it is closed: the limit is what is under test, not a wait for work.
+  EXPECT_EQ(install::RunAndWait(path, "\"" + path + "\"", 300), std::nullopt);
+  const std::vector<DWORD> running = ProcessesOf(waiter);
+  EXPECT_EQ(running.size(), 1u);
+  for (const DWORD pid : running) {
+    if (const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+      TerminateProcess(process, 0);
+      WaitForSingleObject(process, testsupport::kWorkMs);
+      CloseHandle(process);
+    }
   }
 }
 
