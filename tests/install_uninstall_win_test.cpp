@@ -358,6 +358,15 @@ class Uninstall : public testing::Test {
   // folders the installation made, when empty.
   void WaitUninstallerGone() {
     EXPECT_TRUE(Eventually([&] { return !fs::exists(target_ / "uninstall.exe"); }, testsupport::kOtherProcessMs));
+    // The copy itself is left to the next restart, which a test prefix never has: its file, named
+    // after the uninstaller's process, goes here once the copy has ended.
+    const std::wstring prefix = L"ordalis-uninstall-" + std::to_wstring(process_.pid()) + L"-";
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+      if (entry.path().filename().wstring().rfind(prefix, 0) != 0) continue;
+      EXPECT_TRUE(Eventually([&] { return DeleteFileW(entry.path().wstring().c_str()) != FALSE; },
+                             testsupport::kOtherProcessMs))
+          << entry.path().u8string();
+    }
   }
 
   // What the installation put on the machine, all of it gone, the earlier value back; `keptFile` the one
