@@ -54,11 +54,21 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 
 std::string Seam(const fs::path& path) { return *fsys::StdFileSystem::FromHost(path); }
 
-class NullRegistry : public install::RegistryWriters {
+class NullRegistry : public install::RegistryEditor {
  public:
   void RegWriteString(std::int32_t, const std::string&, const std::string&, const std::string&) override {}
   void RegWriteDword(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
   void RegWriteBinary(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
+  std::optional<install::RegistryValue> ReadValue(std::int32_t, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  bool KeyExists(std::int32_t, const std::string&) override { return false; }
+  bool SetValue(std::int32_t, const std::string&, const std::string&, const install::RegistryValue&) override {
+    return true;
+  }
+  bool DeleteValue(std::int32_t, const std::string&, const std::string&) override { return true; }
+  bool DeleteEmptyKey(std::int32_t, const std::string&) override { return true; }
+  bool DeleteKeyTree(std::int32_t, const std::string&) override { return true; }
 };
 
 class NullPlatform : public install::SilentPlatform, public install::EngineSystem, public install::LinkWriter {
@@ -71,6 +81,10 @@ class NullPlatform : public install::SilentPlatform, public install::EngineSyste
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string&) override {}
   double Random() override { return 0.5; }
+  // The installer the pack was built with, copied as the uninstaller as install.exe copies itself.
+  std::string own;
+  std::string OwnProgram() override { return own; }
+  std::string Today() override { return "20260101"; }
   std::string ProgramsFolder() override { return ""; }
   std::string DesktopFolder() override { return ""; }
   bool SaveLink(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
@@ -138,6 +152,7 @@ bool SilentRun(const fs::path& target) {
   fsys::StdFileSystem files;
   NullRegistry registry;
   NullPlatform platform;
+  platform.own = Seam(scene->kit / "install.exe");
   install::SilentOptions options;
   options.targetFolder = Seam(target);
   return install::SilentInstall(options, Seam(scene->pack), files, registry, platform, platform, platform) ==

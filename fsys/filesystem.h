@@ -35,6 +35,8 @@ class FileSystem {
   virtual bool Move(const std::string& from, const std::string& to) = 0;
   // Deletes a file (never a folder). Fails for a read-only file.
   virtual bool Remove(const std::string& path) = 0;
+  // Deletes a folder that holds nothing; false for a folder that holds anything, a file or a drive root.
+  virtual bool RemoveFolder(const std::string& path) = 0;
 
   // Replaces `bytes` with the whole content of the file; `bytes` is unchanged on failure.
   virtual bool Read(const std::string& path, Bytes& bytes) = 0;

@@ -143,6 +143,17 @@ bool StdFileSystem::Remove(const std::string& path) {
   return fs::remove(*host, ec) && !ec;
 }
 
+bool StdFileSystem::RemoveFolder(const std::string& path) {
+  const auto host = ToHost(path);
+  if (!host) return false;
+  std::error_code ec;
+  // Only a folder that is no symbolic link: remove() would take the link itself away. A folder that
+  // holds anything is refused by the host's rmdir, atomically.
+  const fs::file_status status = fs::symlink_status(*host, ec);
+  if (ec || !fs::is_directory(status) || host->relative_path().empty()) return false;
+  return fs::remove(*host, ec) && !ec;
+}
+
 bool StdFileSystem::Read(const std::string& path, Bytes& bytes) {
   return ReadAtMost(path, std::numeric_limits<std::size_t>::max(), bytes);
 }

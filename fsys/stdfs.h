@@ -33,6 +33,7 @@ class StdFileSystem : public FileSystem {
   bool Copy(const std::string& from, const std::string& to, bool failIfExists) override;
   bool Move(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
   bool Read(const std::string& path, Bytes& bytes) override;
   bool ReadAtMost(const std::string& path, std::size_t limit, Bytes& bytes) override;
   bool WriteNew(const std::string& path, const Bytes& bytes) override;

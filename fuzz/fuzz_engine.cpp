@@ -1,19 +1,22 @@
 // Fuzz target of the installation engine: arbitrary description files, and so arbitrary file and
 // library names, installed paced and unpaced on a file system in memory whose calls may fail, to show
 // that the engine always runs to its end and never reaches outside the target folder and the pack's
-// data folder, whatever the names. Portable (libFuzzer).
+// data folder, whatever the names; and, keeping the installation record, that the record it leaves
+// reads back and names only files inside the target folder. Portable (libFuzzer).
 //
 // Input: a fault byte (the file-system call that fails, 0 for none), then deploy.ini, registry.ini and
 // libraries.ini, separated by NUL bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "codec/huffman.h"
 #include "install/copy_engine.h"
+#include "install/record.h"
 #include "memoryfs.h"
 #include "packformat/rules.h"
 
@@ -64,19 +67,31 @@ class View : public install::EngineView, public install::EngineSystem {
     Check(Inside(commandLine.substr(prefix.size(), commandLine.size() - prefix.size() - 1), kTarget));
   }
   double Random() override { return 0.99; }
+  std::string OwnProgram() override { return ""; }
+  std::string Today() override { return "20260101"; }
   int finished = 0;
 };
 
-class Registry : public install::RegistryWriters {
+class Registry : public install::RegistryEditor {
  public:
   void RegWriteString(std::int32_t, const std::string&, const std::string&, const std::string&) override {}
   void RegWriteDword(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
   void RegWriteBinary(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
+  std::optional<install::RegistryValue> ReadValue(std::int32_t, const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  bool KeyExists(std::int32_t, const std::string&) override { return false; }
+  bool SetValue(std::int32_t, const std::string&, const std::string&, const install::RegistryValue&) override {
+    return true;
+  }
+  bool DeleteValue(std::int32_t, const std::string&, const std::string&) override { return true; }
+  bool DeleteEmptyKey(std::int32_t, const std::string&) override { return true; }
+  bool DeleteKeyTree(std::int32_t, const std::string&) override { return true; }
 };
 
 // Installs `description` with call number `fault` of the file system failing, and checks the engine's
 // promises.
-void Install(const packformat::PackDescription& description, int fault, install::Pacing pacing) {
+void Install(const packformat::PackDescription& description, int fault, install::Pacing pacing, bool record) {
   // A packed file for every entry whose base name can be one, and a file of the user's under every
   // final name of an even entry, so that copies, renames and ".bak" files all meet names that exist.
   testsupport::MemoryFs files;
@@ -102,6 +117,7 @@ void Install(const packformat::PackDescription& description, int fault, install:
   View view;
   Registry registry;
   install::InstallEngine engine(description, kPack, files, registry, view, view, pacing);
+  if (record) engine.KeepRecord({{}, /*replace=*/true});
   for (int tick = 0; tick < 256 * 102 && engine.mode() != install::kFinished; ++tick) engine.Tick();
   Check(engine.mode() == install::kFinished && view.finished == 1);
 
@@ -125,6 +141,16 @@ void Install(const packformat::PackDescription& description, int fault, install:
     if (EndsWithBak(path)) continue;
     Check(files.HasFile(path) && files.FileBytes(path) == bytes);
   }
+  // The record, where one was written, is whole, and every file it names lies in the target folder.
+  if (record && engine.record() != nullptr && files.HasFile(engine.record()->path())) {
+    const fsys::Bytes text = files.FileBytes(engine.record()->path());
+    std::string error;
+    const std::optional<install::InstallRecord> saved =
+        install::ReadRecord(std::string(text.begin(), text.end()), error);
+    Check(saved.has_value());
+    for (const install::RecordedFile& f : saved->files) Check(Inside(kTarget + "\\" + f.name, kTarget));
+    for (const install::KeptFile& k : saved->kept) Check(Inside(kTarget + "\\" + k.bakName, kTarget));
+  }
 }
 
 }  // namespace
@@ -145,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Paced by the page's timer, and unpaced as the silent installation runs it, each on a file system
   // of its own.
-  for (const install::Pacing pacing : {install::Pacing::kTimer, install::Pacing::kNone}) Install(description, fault, pacing);
+  for (const install::Pacing pacing : {install::Pacing::kTimer, install::Pacing::kNone}) {
+    Install(description, fault, pacing, /*record=*/false);
+  }
+  Install(description, fault, install::Pacing::kNone, /*record=*/true);
   return 0;
 }

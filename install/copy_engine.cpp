@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "codec/huffman.h"
+#include "install/uninstall.h"
 #include "packformat/cp1251.h"
 #include "packformat/rules.h"
 
@@ -37,7 +38,7 @@ double RoundHalfEven(double x) {
 }  // namespace
 
 InstallEngine::InstallEngine(const packformat::PackDescription& description, std::string packFolder,
-                             fsys::FileSystem& files, RegistryWriters& registry, EngineView& view,
+                             fsys::FileSystem& files, RegistryEditor& registry, EngineView& view,
                              EngineSystem& system, Pacing pacing)
     : description_(description),
       packFolder_(std::move(packFolder)),
@@ -68,6 +69,7 @@ void InstallEngine::Error(ErrorBox error, const std::string& name, const std::st
 
 // Every change of `mode_` is made here, in the order of the states; the helpers only act.
 void InstallEngine::Tick() {
+  if (recording_ && !recordStarted_) StartRecord();
   if (mode_ == kNextFile) {
     mode_ = kFileSetUp;
     SetStatus(kStarting, kStarting);
@@ -136,6 +138,8 @@ void InstallEngine::Tick() {
     mode_ = kEnd;
   }
   if (mode_ == kEnd) {
+    // The size of what was installed is known now.
+    if (keeper_ && keeper_->record().listEntry) SetEntryValue("EstimatedSize", EstimatedSize());
     GetOut();
     mode_ = kFinished;
   }
@@ -267,10 +271,19 @@ void InstallEngine::Filesobr(const std::string& inputfile, const std::string& ou
     if (!files_.WriteNew(temporary, bytes)) return false;
     // The rename never replaces: an existing final file is kept as it is, and the new content stays
     // beside it as ".bak", without a message.
-    (void)files_.Move(temporary, outputfile);
+    const bool moved = files_.Move(temporary, outputfile);
+    Placed(moved ? EngineView::Placement::kWritten : EngineView::Placement::kKept, outputfile, bytes);
     return files_.Remove(inputfile);
   };
-  if (!unpack()) Error(ErrorBox::NotUnpacked);
+  if (!unpack()) {
+    // The copy of the packed file stays where the unpacking stopped; recorded, the uninstaller takes it
+    // off with the rest.
+    fsys::Bytes copy;
+    if (keeper_ && files_.Read(inputfile, copy)) {
+      (void)keeper_->AddFile(packformat::FileNameOf(inputfile), copy.size(), Crc32(copy));
+    }
+    Error(ErrorBox::NotUnpacked);
+  }
 }
 
 void InstallEngine::UnpackFromPack(const std::string& packed, const std::string& outputfile) {
@@ -285,16 +298,28 @@ void InstallEngine::UnpackFromPack(const std::string& packed, const std::string&
     Error(ErrorBox::NotUnpacked);
     return;
   }
+  // Asked to replace, a file the earlier installation created and nobody changed since takes the new
+  // version in one step; a replacement that fails leaves the old file whole, and the ".bak" rule below
+  // then keeps it.
+  if (recording_ && recording_->replace && keeper_ && Unchanged(packformat::FileNameOf(outputfile), outputfile) &&
+      files_.Replace(outputfile, bytes)) {
+    Placed(EngineView::Placement::kReplaced, outputfile, bytes);
+    return;
+  }
   // The temporary file is written from empty, as in Filesobr, and takes the final name unless that is
   // taken (never replaced: the new content then stays as ".bak"). Written first and only on failure
   // looked for, a temporary file of an earlier run costs a lookup where there is one, not for every file.
   const std::string temporary = outputfile + ".bak";
-  using Placed = fsys::FileSystem::Placed;
-  Placed placed = files_.WriteNewThenMove(temporary, outputfile, bytes);
-  if (placed == Placed::kNowhere && files_.Exists(temporary) && files_.Remove(temporary)) {
+  using Where = fsys::FileSystem::Placed;
+  Where placed = files_.WriteNewThenMove(temporary, outputfile, bytes);
+  if (placed == Where::kNowhere && files_.Exists(temporary) && files_.Remove(temporary)) {
     placed = files_.WriteNewThenMove(temporary, outputfile, bytes);
   }
-  if (placed == Placed::kNowhere) Error(ErrorBox::NotUnpacked);
+  if (placed == Where::kNowhere) {
+    Error(ErrorBox::NotUnpacked);
+  } else {
+    Placed(placed == Where::kFinal ? EngineView::Placement::kWritten : EngineView::Placement::kKept, outputfile, bytes);
+  }
 }
 
 void InstallEngine::RegNew() {
@@ -309,17 +334,43 @@ void InstallEngine::RegNew() {
       continue;
     }
     if (entry.valueType == "1") {
-      registry_.RegWriteString(entry.hive, entry.keyPath, entry.valueName, entry.valueData);
+      WriteValue(entry, StringValue(entry.valueData),
+                 [&] { registry_.RegWriteString(entry.hive, entry.keyPath, entry.valueName, entry.valueData); });
     }
     if (entry.valueType == "2" || entry.valueType == "3") {
       const std::int32_t number = *packformat::RegistryNumber(entry.valueData);
       if (entry.valueType == "2") {
-        registry_.RegWriteDword(entry.hive, entry.keyPath, entry.valueName, number);
+        WriteValue(entry, DwordValue(number),
+                   [&] { registry_.RegWriteDword(entry.hive, entry.keyPath, entry.valueName, number); });
       } else {
-        registry_.RegWriteBinary(entry.hive, entry.keyPath, entry.valueName, number);
+        WriteValue(entry, BinaryValue(number),
+                   [&] { registry_.RegWriteBinary(entry.hive, entry.keyPath, entry.valueName, number); });
       }
     }
   }
+}
+
+// Recorded, a value is read before it is written (the earlier value the uninstaller restores), and the
+// levels of its key that are missing are looked for before and after, so that the keys the writer
+// creates are recorded. A hive that names no root key writes nothing, and so records nothing.
+template <typename Write>
+void InstallEngine::WriteValue(const packformat::RegistryEntry& entry, const RegistryValue& value, Write write) {
+  if (!keeper_ || entry.hive == 0) {
+    write();
+    return;
+  }
+  const std::optional<RegistryValue> earlier = registry_.ReadValue(entry.hive, entry.keyPath, entry.valueName);
+  std::vector<std::string> missing;  // deepest first
+  for (std::string level = entry.keyPath; !level.empty() && !registry_.KeyExists(entry.hive, level);) {
+    missing.push_back(level);
+    const std::size_t slash = level.rfind('\\');
+    level = slash == std::string::npos ? std::string() : level.substr(0, slash);
+  }
+  write();
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    if (registry_.KeyExists(entry.hive, *level)) (void)keeper_->AddKey(entry.hive, *level);
+  }
+  (void)keeper_->AddValue(entry.hive, entry.keyPath, entry.valueName, value, earlier);
 }
 
 // regsvr32 is started by its full path: by a bare name the system would look in the installer's own
@@ -337,7 +388,128 @@ void InstallEngine::reglib() {
     const std::string commandLine = "\"" + program + "\" /s \"" + Target(fileName) + "\"";
     view_.ShowStarting(system_.ToText(commandLine));
     system_.StartProcess(program, commandLine);
+    if (keeper_) (void)keeper_->AddLibrary(fileName);
   }
+}
+
+void InstallEngine::KeepRecord(RecordOptions options) { recording_ = std::move(options); }
+
+namespace {
+
+// The folder as Windows names it: no doubled "\" and no trailing one, so the record's paths compare
+// with the folders they name.
+std::string CleanFolder(const std::string& folder) {
+  std::string clean;
+  for (const char c : folder) {
+    if (c == '\\' && !clean.empty() && clean.back() == '\\') continue;
+    clean += c;
+  }
+  while (clean.size() > 1 && clean.back() == '\\') clean.pop_back();
+  return clean;
+}
+
+}  // namespace
+
+// The record, the uninstaller and the list entry are made before the first file, so that an
+// installation cut off anywhere can still be uninstalled from the list of installed programs: the
+// record then names what was done up to that point. A failure in any of them changes nothing of the
+// installation itself, which has no message for it.
+void InstallEngine::StartRecord() {
+  recordStarted_ = true;
+  recordTarget_ = CleanFolder(view_.TargetFolder());
+  std::optional<RecordKeeper> opened =
+      OpenRecord(files_, recordTarget_, description_.CompanyName, description_.ProductName);
+  if (!opened) return;
+  keeper_.emplace(std::move(*opened));
+  for (const std::string& folder : recording_->createdFolders) (void)keeper_->AddFolder(CleanFolder(folder));
+  if (!keeper_->earlier() && recording_->createdFolders.empty()) (void)keeper_->Save();
+  if (PlaceUninstaller()) WriteListEntry();
+}
+
+// The uninstaller is a copy of the running program, never made over a file that is not ours: a new
+// one only where no file has its name, the earlier installation's own replaced whole.
+bool InstallEngine::PlaceUninstaller() {
+  const std::string own = system_.OwnProgram();
+  if (own.empty()) return false;
+  const std::string& name = keeper_->program();
+  const std::string path = recordTarget_ + "\\" + name;
+  bool placed = false;
+  if (!keeper_->record().uninstaller.empty()) {
+    fsys::Bytes bytes;
+    placed = files_.Read(own, bytes) && files_.Replace(path, bytes);
+  } else {
+    placed = files_.Copy(own, path, /*failIfExists=*/true);
+  }
+  return placed && keeper_->SetUninstaller(name);
+}
+
+// The entry of the list of installed programs goes below HKEY_LOCAL_MACHINE, for every user, or below
+// HKEY_CURRENT_USER when the machine's part cannot be written; an earlier installation's entry keeps its
+// place.
+void InstallEngine::WriteListEntry() {
+  const InstallRecord& record = keeper_->record();
+  const std::string key = ListEntryKey(record.company, record.product);
+  const std::string displayName = description_.ProductName;
+  std::int32_t hive = record.listEntry ? record.listEntry->hive : packformat::kHkeyLocalMachine;
+  if (!record.listEntry) {
+    // Recorded before it is written, so that a crash in between leaves nothing the uninstaller misses.
+    (void)keeper_->SetListEntry({hive, key});
+    if (!registry_.SetValue(hive, key, "DisplayName", StringValue(displayName))) {
+      hive = packformat::kHkeyCurrentUser;
+      (void)keeper_->SetListEntry({hive, key});
+    }
+  }
+  const std::string uninstaller = "\"" + recordTarget_ + "\\" + keeper_->program() + "\" /UNINSTALL";
+  SetEntryValue("DisplayName", StringValue(displayName));
+  SetEntryValue("Publisher", StringValue(description_.CompanyName));
+  SetEntryValue("InstallLocation", StringValue(recordTarget_));
+  SetEntryValue("UninstallString", StringValue(uninstaller));
+  SetEntryValue("QuietUninstallString", StringValue(uninstaller + " /S"));
+  if (description_.totalfilz > 0) {
+    const packformat::FileEntry& first = description_.files[packformat::kFirstFileRecord];
+    SetEntryValue("DisplayIcon", StringValue(recordTarget_ + "\\" + packformat::JoinName(first) + ",0"));
+  }
+  SetEntryValue("EstimatedSize", EstimatedSize());
+  SetEntryValue("InstallDate", StringValue(system_.Today()));
+  SetEntryValue("NoModify", DwordValue(1));
+  SetEntryValue("NoRepair", DwordValue(1));
+}
+
+void InstallEngine::SetEntryValue(const std::string& name, const RegistryValue& value) {
+  const RecordedKey& entry = *keeper_->record().listEntry;
+  (void)registry_.SetValue(entry.hive, entry.path, name, value);  // the entry is a convenience: no message
+}
+
+// The installed files and the new versions left beside kept ones, in KB rounded up.
+RegistryValue InstallEngine::EstimatedSize() const {
+  std::uint64_t bytes = 0;
+  for (const RecordedFile& f : keeper_->record().files) bytes += f.size;
+  for (const KeptFile& k : keeper_->record().kept) bytes += k.size;
+  const std::uint64_t kb = (bytes + 1023) / 1024;
+  return DwordValue(static_cast<std::int32_t>(static_cast<std::uint32_t>(kb > 0xFFFFFFFFu ? 0xFFFFFFFFu : kb)));
+}
+
+// The earlier installation created the file and it still holds what that installation wrote.
+bool InstallEngine::Unchanged(const std::string& name, const std::string& path) {
+  const RecordedFile* recorded = keeper_->FindFile(name);
+  if (recorded == nullptr || recorded->size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    return false;
+  }
+  fsys::Bytes bytes;
+  return files_.ReadAtMost(path, static_cast<std::size_t>(recorded->size), bytes) && bytes.size() == recorded->size &&
+         Crc32(bytes) == recorded->crc;
+}
+
+void InstallEngine::Placed(EngineView::Placement placement, const std::string& outputfile, const fsys::Bytes& bytes) {
+  if (keeper_) {
+    const std::string name = packformat::FileNameOf(outputfile);
+    if (placement == EngineView::Placement::kKept) {
+      (void)keeper_->AddKept(name, name + ".bak", bytes.size(), Crc32(bytes));
+    } else {
+      (void)keeper_->AddFile(name, bytes.size(), Crc32(bytes));
+    }
+  }
+  view_.ShowPlaced(placement, outputfile);
 }
 
 void InstallEngine::GetOut() {

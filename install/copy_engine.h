@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fsys/filesystem.h"
 #include "install/messages.h"
+#include "install/record.h"
 #include "install/regvalue.h"
 #include "packformat/description.h"
 
@@ -37,6 +39,14 @@ class EngineView {
   virtual void ShowStarting(const std::string& commandLine) = 0;
   // The end: the closing hint shown and "Готово" enabled.
   virtual void ShowFinished() = 0;
+  // What became of a file that was unpacked: `file` (ANSI) written new, replaced, or kept as it was
+  // with the new version beside it as file + ".bak". The page shows nothing of it; the silent
+  // installation logs it.
+  enum class Placement { kWritten, kReplaced, kKept };
+  virtual void ShowPlaced(Placement placement, const std::string& file) {
+    (void)placement;
+    (void)file;
+  }
   virtual void Beep() = 0;
 
   // The target folder as the target folder page holds it now, read afresh at every use.
@@ -60,6 +70,20 @@ class EngineSystem {
   virtual void StartProcess(const std::string& program, const std::string& commandLine) = 0;
   // A pseudo-random number from [0, 1).
   virtual double Random() = 0;
+  // The running program's full path (ANSI), copied as the uninstaller; empty when it cannot be had.
+  virtual std::string OwnProgram() = 0;
+  // Today's date as the list of installed programs takes it: "YYYYMMDD".
+  virtual std::string Today() = 0;
+};
+
+// What the engine is told for the installation record.
+struct RecordOptions {
+  // The folders of the target's chain that the folder walk created before the engine ran, shallowest
+  // first.
+  std::vector<std::string> createdFolders;
+  // Unpaced only: a file that the earlier installation created and that still holds what it wrote is
+  // replaced by the new version instead of being kept with the new version as ".bak".
+  bool replace = false;
 };
 
 // States of the engine (`mode`).
@@ -98,8 +122,18 @@ class InstallEngine {
   // the file position before the first file entry. `packFolder` is the pack directory (ANSI, no
   // trailing "\"). Everything passed in must outlive the engine; the description is read, never changed.
   InstallEngine(const packformat::PackDescription& description, std::string packFolder,
-                fsys::FileSystem& files, RegistryWriters& registry, EngineView& view, EngineSystem& system,
+                fsys::FileSystem& files, RegistryEditor& registry, EngineView& view, EngineSystem& system,
                 Pacing pacing = Pacing::kTimer);
+
+  // Makes the engine keep the installation record, from its first tick: it opens the record of the
+  // pack's company and product in the target folder (the earlier installation's, or a new one; see
+  // OpenRecord), records the created folders, places the uninstaller and writes the entry of the list of
+  // installed programs, and then records every file, registry value and key, and library as it goes.
+  // Called before the first tick; without it the engine keeps no record.
+  void KeepRecord(RecordOptions options);
+  // The record, once the first tick has opened it; nothing without KeepRecord or when every record
+  // name of the target folder is taken.
+  RecordKeeper* record() { return keeper_ ? &*keeper_ : nullptr; }
 
   // One timer event: the actions of the current state, and of each state it moves on to in the same
   // tick (the states are tested in the order 0 to 6).
@@ -145,11 +179,21 @@ class InstallEngine {
   std::optional<std::string> FreeCopyName();
   bool Decode(fsys::Bytes& bytes);
   void Error(ErrorBox error, const std::string& name = "", const std::string& value = "");
+  // The record's part.
+  void StartRecord();
+  bool PlaceUninstaller();
+  void WriteListEntry();
+  void SetEntryValue(const std::string& name, const RegistryValue& value);
+  RegistryValue EstimatedSize() const;
+  bool Unchanged(const std::string& name, const std::string& path);
+  void Placed(EngineView::Placement placement, const std::string& outputfile, const fsys::Bytes& bytes);
+  template <typename Write>
+  void WriteValue(const packformat::RegistryEntry& entry, const RegistryValue& value, Write write);
 
   const packformat::PackDescription& description_;
   const std::string packFolder_;
   fsys::FileSystem& files_;
-  RegistryWriters& registry_;
+  RegistryEditor& registry_;
   EngineView& view_;
   EngineSystem& system_;
   const Pacing pacing_;
@@ -165,6 +209,11 @@ class InstallEngine {
   // copied into the target folder (nothing until the copy has been made).
   bool plain_ = false;
   std::optional<std::string> copyName_;
+  // The record: asked for, opened at the first tick, and the root key of the list entry.
+  std::optional<RecordOptions> recording_;
+  bool recordStarted_ = false;
+  std::optional<RecordKeeper> keeper_;
+  std::string recordTarget_;
 };
 
 // The page's explanation, from the description's names (UTF-8 like the result).

@@ -26,7 +26,8 @@ std::string Beneath(const std::string& current, const std::string& step) {
 
 }  // namespace
 
-std::string Fatality(fsys::FileSystem& files, const std::string& target, const std::string& start) {
+std::string Fatality(fsys::FileSystem& files, const std::string& target, const std::string& start,
+                     std::vector<std::string>* created) {
   // A target whose first three characters are no drive root that can be entered (a drive that is not
   // there, a relative or network path) creates nothing: its first level would otherwise be joined to
   // the browser's folder without a separator ("Q:\Games" from C:\Work made "C:\WorkGames").
@@ -45,7 +46,7 @@ std::string Fatality(fsys::FileSystem& files, const std::string& target, const s
       const std::string next = Beneath(current, step);
       // "Program Files" belongs to the system: it is entered when it is there, never made.
       // Creation fails silently for a folder that exists already; the move below decides.
-      if (step != "Program Files") (void)files.MakeFolder(next);
+      if (step != "Program Files" && files.MakeFolder(next) && created != nullptr) created->push_back(next);
       if (files.IsFolder(next)) current = next;
     }
     if (p == 0) break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fsys/filesystem.h"
 #include "packformat/description.h"
@@ -28,7 +29,9 @@ constexpr int kWalkLevels = 255;
 // later ones beneath the last folder entered. A first-level "Program Files" (exactly so written) is entered but never created; empty
 // levels (a doubled or trailing "\") are skipped; levels beyond kWalkLevels are ignored. Nothing is
 // reported: every step that fails is simply passed over. Returns the current folder where the walk
-// ended.
-std::string Fatality(fsys::FileSystem& files, const std::string& target, const std::string& start);
+// ended. `created`, when given, hears of every folder the walk made, shallowest first (what the
+// installation record keeps for the uninstaller); it changes nothing of the walk.
+std::string Fatality(fsys::FileSystem& files, const std::string& target, const std::string& start,
+                     std::vector<std::string>* created = nullptr);
 
 }  // namespace install

@@ -40,7 +40,8 @@ LinkMade CreateLink(LinkWriter& links, const FinishNames& names, std::int32_t de
 void MakeShortcuts(const packformat::PackDescription& description, const FinishNames& names,
                    const std::string& programs, const std::string& target, OfferedShortcuts chosen,
                    fsys::FileSystem& files, LinkWriter& links,
-                   const std::function<void(const std::string& file, bool saved)>& made) {
+                   const std::function<void(const std::string& file, bool saved)>& made,
+                   const std::function<void(const std::string& folder)>& folderMade) {
   const std::string& product = description.ProductName;
   const auto link = [&](std::int32_t dest) {
     const LinkMade link = CreateLink(links, names, dest, product, names.linkTarget, "", names.linkIcon, target, "",
@@ -49,9 +50,10 @@ void MakeShortcuts(const packformat::PackDescription& description, const FinishN
   };
   if (chosen.desktop) link(kDesktop);
   if (chosen.startMenu && !programs.empty()) {
-    // Either folder may exist already.
-    (void)files.MakeFolder(programs + "\\" + description.CompanyName);
-    (void)files.MakeFolder(names.group);
+    // Either folder may exist already: only one made here is told.
+    for (const std::string& folder : {programs + "\\" + description.CompanyName, names.group}) {
+      if (files.MakeFolder(folder) && folderMade) folderMade(folder);
+    }
     link(kProgramGroup);
   }
 }

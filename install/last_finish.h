@@ -73,11 +73,13 @@ LinkMade CreateLink(LinkWriter& links, const FinishNames& names, std::int32_t de
 // first (either may exist already); the group's only when the Programs folder `programs` was found.
 // `names` are MakeFinishNames' for `programs` and the target folder `target`, the shortcut's working
 // folder. `made` hears of every shortcut tried, with its file (folder + "\" + product + ".lnk", the
-// folder empty when it was not found, and nothing then written) and whether it was written.
+// folder empty when it was not found, and nothing then written) and whether it was written;
+// `folderMade`, when given, of every Start menu folder it created (the company's, then the group).
 void MakeShortcuts(const packformat::PackDescription& description, const FinishNames& names,
                    const std::string& programs, const std::string& target, OfferedShortcuts chosen,
                    fsys::FileSystem& files, LinkWriter& links,
-                   const std::function<void(const std::string& file, bool saved)>& made);
+                   const std::function<void(const std::string& file, bool saved)>& made,
+                   const std::function<void(const std::string& folder)>& folderMade = {});
 
 // The finish page's title line: "Установка программы <product> была успешна завершена." (UTF-8).
 std::string FinishText(const std::string& productName);

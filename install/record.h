@@ -96,4 +96,64 @@ std::string RecordText(const InstallRecord& record);
 // wholly a valid record is refused whole; nothing of it is used.
 std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& error);
 
+// The record of an installation under way, in memory and in its file: every update changes the entry
+// it names and then saves the whole record over its file through FileSystem::Replace, so the file
+// always holds a whole record of what was done so far, also after a crash in the middle.
+class RecordKeeper {
+ public:
+  // `path` is the record's file (ANSI), `program` the file name of its uninstaller in the target folder.
+  RecordKeeper(fsys::FileSystem& files, std::string path, std::string program, InstallRecord record);
+
+  const InstallRecord& record() const { return record_; }
+  const std::string& path() const { return path_; }
+  const std::string& program() const { return program_; }
+  // True when the last save reached the file; an update that could not be saved is saved with the next.
+  bool saved() const { return saved_; }
+  // True when the record was there before this installation (an earlier one of the same product).
+  bool earlier() const { return earlier_; }
+  void SetEarlier(bool earlier) { earlier_ = earlier; }
+
+  // Each makes its change, saves, and returns whether the save succeeded. Names are compared as
+  // Windows compares them (in any letter case); a path or key already recorded is not added again.
+  bool Save();
+  bool SetUninstaller(const std::string& name);
+  bool SetListEntry(const RecordedKey& key);
+  bool AddFolder(const std::string& path);
+  // A created file: replaces an entry of the same name (the file was written again).
+  bool AddFile(const std::string& name, std::uint64_t size, std::uint32_t crc);
+  // A kept file and its new version: replaces an entry of the same file.
+  bool AddKept(const std::string& name, const std::string& bakName, std::uint64_t size, std::uint32_t crc);
+  bool AddKey(std::int32_t hive, const std::string& path);
+  // A written value: an entry of the same value keeps its earlier value (what was there before any
+  // installation) and takes the new written one.
+  bool AddValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
+                const RegistryValue& written, const std::optional<RegistryValue>& earlier);
+  bool AddLibrary(const std::string& name);
+  bool AddGroup(const std::string& path);
+  bool AddShortcut(const std::string& path);
+
+  // The recorded file of that name, or nothing.
+  const RecordedFile* FindFile(const std::string& name) const;
+
+ private:
+  fsys::FileSystem& files_;
+  std::string path_;
+  std::string program_;
+  InstallRecord record_;
+  bool saved_ = true;
+  bool earlier_ = false;
+};
+
+// How many record names the target folder is searched for: uninstall.ini, then uninstall-2.ini and on.
+constexpr int kRecordSlots = 99;
+
+// The record of `company` and `product` in the target folder `target` (ANSI, no trailing "\"): the
+// earlier installation's when one of its records is there, with earlier() set; else a new record under
+// the first free name, where neither the record nor its uninstaller exists. A record of another product,
+// a damaged one, or an uninstaller without its record is never touched: the next name is tried.
+// Nothing when every name is taken. Only reads; the new record's file is first written by its first
+// update.
+std::optional<RecordKeeper> OpenRecord(fsys::FileSystem& files, const std::string& target,
+                                       const std::string& company, const std::string& product);
+
 }  // namespace install

@@ -45,6 +45,12 @@ class RegistryWriters {
 // value holds before it is written, which keys exist, and taking values and keys off again. Unlike the
 // writers these report: each returns whether it did what it says. Texts are ANSI code page bytes;
 // `hive` as for the writers, and 0 makes every call fail.
+//
+// Text values (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) are held in the packs' code page. One whose
+// characters that code page cannot all hold is read with kStoredAsUtf16 added to its type and its bytes
+// as the registry keeps them (UTF-16, little-endian), and SetValue writes such a value back as it was:
+// an earlier value is restored exactly, whatever it holds.
+constexpr std::uint32_t kStoredAsUtf16 = 0x80000000u;
 class RegistryEditor : public RegistryWriters {
  public:
   // The value as stored, or nothing when the key or the value does not exist (or cannot be read).

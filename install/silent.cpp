@@ -16,12 +16,15 @@ namespace install {
 const char kSilentHelp[] =
     "Тихая установка: install.exe с параметрами устанавливает пакет своей папки без окон.\r\n"
     "\r\n"
-    "  install.exe [/S] [/SHORTCUTS] [/LOG=<файл>] [/DIR=<папка> | /D=<папка>]\r\n"
+    "  install.exe [/S] [/SHORTCUTS] [/REPLACE] [/LOG=<файл>] [/DIR=<папка> | /D=<папка>]\r\n"
     "\r\n"
     "  /S, /SILENT     установить без окон (так делает любой параметр)\r\n"
     "  /DIR=<папка>    папка установки; по умолчанию C:\\Program Files\\<компания>\\<программа>\r\n"
     "  /D=<папка>      то же; пишется последним и берёт остаток строки вместе с пробелами\r\n"
     "  /SHORTCUTS      создать ярлыки программы на рабочем столе и в меню \"Пуск\"\r\n"
+    "  /REPLACE        заменить файлы прежней установки этой программы, которые с тех пор\r\n"
+    "                  не менялись (без него существующий файл остаётся, а новая версия\r\n"
+    "                  записывается рядом с ним как <файл>.bak)\r\n"
     "  /LOG=<файл>     записать журнал установки в файл\r\n"
     "  /?, /HELP       эта справка\r\n"
     "  /VERSION        версия установщика\r\n"
@@ -32,7 +35,8 @@ const char kSilentHelp[] =
     "Код завершения: 0 - всё установлено; 1 - установка не начата (пакет или папка установки\r\n"
     "непригодны); 2 - неверный параметр; 16 и больше - установка завершена с ошибками, и к 16\r\n"
     "прибавлены: 1 - файл не скопирован (ошибка 05), 2 - файл не распакован (06), 4 - недопустимое\r\n"
-    "имя в пакете (07), 8 - значение реестра не записано (08), 32 - ярлык не создан.\r\n";
+    "имя в пакете (07), 8 - значение реестра не записано (08), 32 - ярлык не создан, 64 - файл\r\n"
+    "оставлен как был, а новая версия записана рядом с ним как <файл>.bak.\r\n";
 
 namespace {
 
@@ -44,7 +48,8 @@ constexpr std::size_t kMaxDescriptionBytes = 1 << 20;
 // log, the bars and the timer's interval to nowhere (the engine runs unpaced, ticked as fast as it goes).
 class SilentView : public EngineView {
  public:
-  SilentView(SilentPlatform& platform, std::string target) : platform_(platform), target_(std::move(target)) {}
+  SilentView(SilentPlatform& platform, EngineSystem& system, std::string target, bool replace)
+      : platform_(platform), system_(system), target_(std::move(target)), replace_(replace) {}
 
   void SetDist(const std::string& text) override { Status(dist_, text); }
   void SetMest(const std::string& text) override { Status(mest_, text); }
@@ -63,6 +68,21 @@ class SilentView : public EngineView {
   void ShowStarting(const std::string& commandLine) override { platform_.Log("Запуск: " + commandLine); }
   void ShowFinished() override {}
   void Beep() override {}
+  // Every file's outcome, so that an administrator sees which files hold the new version.
+  void ShowPlaced(Placement placement, const std::string& file) override {
+    const std::string shown = system_.ToText(file);
+    switch (placement) {
+      case Placement::kWritten: platform_.Log("Файл записан: " + shown); break;
+      case Placement::kReplaced: platform_.Log("Файл заменён новой версией: " + shown); break;
+      case Placement::kKept:
+        errors_ |= kSilentFileKept;
+        platform_.Log("Файл оставлен как был: " + shown +
+                      (replace_ ? " (его создала не прежняя установка, или он изменён после неё)"
+                                : " (он уже был; заменить файлы прежней установки можно с /REPLACE)") +
+                      "; новая версия записана рядом: " + shown + ".bak");
+        break;
+    }
+  }
   std::string TargetFolder() override { return target_; }
 
   int errors() const { return errors_; }
@@ -79,16 +99,18 @@ class SilentView : public EngineView {
   }
 
   SilentPlatform& platform_;
+  EngineSystem& system_;
   std::string target_;
+  bool replace_;
   std::string dist_, mest_, logged_;
   int errors_ = 0;
 };
 
 // The finish page's shortcuts, as its "Готово" makes them with both boxes checked; none where the page
 // offers none. False when one that is offered could not be made.
-bool Shortcuts(const packformat::PackDescription& description, const std::string& target,
-               const std::string& packFolder, fsys::FileSystem& files, EngineSystem& system, LinkWriter& links,
-               SilentPlatform& platform) {
+bool Shortcuts(const packformat::PackDescription& description, const std::string& target, const std::string& packFolder,
+               fsys::FileSystem& files, EngineSystem& system, LinkWriter& links, SilentPlatform& platform,
+               RecordKeeper* record) {
   const std::string programs = links.ProgramsFolder();
   const FinishNames names = MakeFinishNames(description, programs, target, packFolder);
   const OfferedShortcuts offered = Offered(files, programs, names.group);
@@ -97,10 +119,16 @@ bool Shortcuts(const packformat::PackDescription& description, const std::string
     return true;
   }
   bool made = true;
-  MakeShortcuts(description, names, programs, target, offered, files, links, [&](const std::string& file, bool saved) {
-    platform.Log((saved ? "Ярлык создан: " : "Ярлык НЕ создан: ") + system.ToText(file));
-    made = made && saved;
-  });
+  MakeShortcuts(
+      description, names, programs, target, offered, files, links,
+      [&](const std::string& file, bool saved) {
+        platform.Log((saved ? "Ярлык создан: " : "Ярлык НЕ создан: ") + system.ToText(file));
+        made = made && saved;
+        if (saved && record != nullptr) (void)record->AddShortcut(file);
+      },
+      [&](const std::string& folder) {
+        if (record != nullptr) (void)record->AddGroup(folder);
+      });
   if (!offered.startMenu) platform.Log("Папка программ меню \"Пуск\" не найдена: ярлык в меню не создаётся.");
   return made;
 }
@@ -120,7 +148,8 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
     const std::string& name = option->name;
     const std::string& value = option->value;
     const bool help = cmdline::IsHelp(*option);
-    if ((name == "s" || name == "silent" || name == "shortcuts" || name == "version" || help) && option->hasValue) {
+    if ((name == "s" || name == "silent" || name == "shortcuts" || name == "replace" || name == "version" || help) &&
+        option->hasValue) {
       return wrong("параметр «" + argument + "» пишется без значения");
     }
     if (name == "s" || name == "silent") continue;
@@ -130,6 +159,8 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
       options.version = true;
     } else if (name == "shortcuts") {
       options.shortcuts = true;
+    } else if (name == "replace") {
+      options.replace = true;
     } else if (name == "log") {
       if (value.empty()) return wrong("параметру /LOG нужен файл: /LOG=<файл>");
       if (options.logFile) return wrong("параметр /LOG задан второй раз");
@@ -152,7 +183,7 @@ std::optional<SilentOptions> ParseSilentArguments(const std::vector<std::string>
 }
 
 int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
-                  RegistryWriters& registry, EngineSystem& system, LinkWriter& links, SilentPlatform& platform) {
+                  RegistryEditor& registry, EngineSystem& system, LinkWriter& links, SilentPlatform& platform) {
   platform.Log("Тихая установка из пакета " + system.ToText(packFolder));
   FileBoxes boxes(files, packFolder, kMaxDescriptionBytes);
   packformat::PackDescription description;
@@ -177,11 +208,13 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
     while (target.size() > 3 && target.back() == '\\') target.pop_back();
   }
   platform.Log("Папка установки: " + system.ToText(target));
+  RecordOptions recording;
+  recording.replace = options.replace;
   if (TargetExists(files, target)) {
     // The wizard asks whether to go on into an existing folder; the silent installation goes on.
     platform.Log("Возможно, данная папка уже существует! Продолжить? - OK");
   } else {
-    (void)Fatality(files, target, platform.CurrentFolder());
+    (void)Fatality(files, target, platform.CurrentFolder(), &recording.createdFolders);
     if (!files.IsFolder(target)) {
       platform.Log("Папку установки " + system.ToText(target) +
                    " не удалось создать. Установка не начата (код 1).");
@@ -189,21 +222,35 @@ int SilentInstall(const SilentOptions& options, const std::string& packFolder, f
     }
   }
 
-  SilentView view(platform, target);
+  SilentView view(platform, system, target, options.replace);
   // Unpaced: each packed file goes straight from the pack to its final name, one file per tick.
   InstallEngine engine(description, packFolder, files, registry, view, system, Pacing::kNone);
+  engine.KeepRecord(recording);
   // The engine always reaches its end: one tick per file and a few more. The bound only guards against
   // a fault that would otherwise hang an unattended installation.
   const long bound = packformat::kTableSize + 16;
   for (long tick = 0; engine.mode() != kFinished && tick < bound; ++tick) engine.Tick();
 
   int errors = view.errors();
-  if (options.shortcuts && !Shortcuts(description, target, packFolder, files, system, links, platform)) {
+  if (options.shortcuts &&
+      !Shortcuts(description, target, packFolder, files, system, links, platform, engine.record())) {
     errors |= kSilentNoShortcut;
   }
+  // The record is no part of the pack: a failure to keep it is told, and sets no error bit.
+  if (RecordKeeper* record = engine.record()) {
+    if (!record->saved()) platform.Log("Запись об установке не сохранена: " + system.ToText(record->path()));
+  } else {
+    platform.Log("Запись об установке не сделана: в папке установки заняты все имена uninstall.ini ... uninstall-" +
+                 std::to_string(kRecordSlots) + ".ini.");
+  }
   const int status = errors == 0 ? kSilentDone : kSilentWithErrors | errors;
-  platform.Log(errors == 0 ? "Всё установлено (код 0)."
-                           : "Установка завершена с ошибками (код " + std::to_string(status) + ").");
+  if (errors == 0) {
+    platform.Log("Всё установлено (код 0).");
+  } else if (errors == kSilentFileKept) {
+    platform.Log("Установка завершена, но не все файлы заменены новой версией (код " + std::to_string(status) + ").");
+  } else {
+    platform.Log("Установка завершена с ошибками (код " + std::to_string(status) + ").");
+  }
   return status;
 }
 

@@ -22,6 +22,9 @@ namespace install {
 //   /D=<folder>, /DIR=<folder>   the target folder (default: the target page's proposal); /D= takes
 //                          the rest of the command line, blanks included, so it comes last
 //   /SHORTCUTS             make the finish page's two shortcuts (desktop and Start menu)
+//   /REPLACE               over an earlier installation of the same product: replace the files it
+//                          created that nobody changed since (without it, as the wizard: an existing
+//                          file stays and the new version is left beside it as ".bak")
 //   /LOG=<file>            write the log to this file (default: no log)
 //   /? /H /HELP            the help text
 //   /VERSION               the kit's version
@@ -30,6 +33,7 @@ namespace install {
 struct SilentOptions {
   std::optional<std::string> targetFolder;  // UTF-8, as given
   bool shortcuts = false;
+  bool replace = false;
   std::optional<std::string> logFile;       // UTF-8, as given
   bool help = false;
   bool version = false;
@@ -51,6 +55,7 @@ constexpr int kSilentNotUnpacked = 2;    //   a file not unpacked (message 06)
 constexpr int kSilentUnsafeName = 4;     //   a file or library name refused (message 07)
 constexpr int kSilentRegistryNotWritten = 8;  //   a registry value not written (message 08)
 constexpr int kSilentNoShortcut = 32;    //   a shortcut asked for that could not be made
+constexpr int kSilentFileKept = 64;      //   an existing file kept, its new version left beside it as ".bak"
 
 // What the silent installation needs of the platform besides the engine's system services, the link
 // writer, the file system and the registry.
@@ -67,8 +72,9 @@ class SilentPlatform {
 
 // Installs the pack in `packFolder` (ANSI, no trailing "\") as the wizard would with its licence
 // accepted, the target folder confirmed and, with `shortcuts`, both shortcut boxes of the finish page
-// checked (where the page offers them); returns the exit status.
+// checked (where the page offers them); returns the exit status. The installation record is kept as
+// the wizard keeps it, the shortcuts and Start menu folders made included.
 int SilentInstall(const SilentOptions& options, const std::string& packFolder, fsys::FileSystem& files,
-                  RegistryWriters& registry, EngineSystem& system, LinkWriter& links, SilentPlatform& platform);
+                  RegistryEditor& registry, EngineSystem& system, LinkWriter& links, SilentPlatform& platform);
 
 }  // namespace install

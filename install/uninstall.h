@@ -54,8 +54,15 @@ constexpr int kUninstallValueKept = 2;    //   a registry value not restored or 
 constexpr int kUninstallLibraryKept = 4;  //   a registration that could not be undone
 constexpr int kUninstallFolderKept = 8;   //   a folder (or a key) that is not empty
 
-// The record file of an uninstaller: "uninstall.exe" reads "uninstall.ini" beside it.
+// The record file of an uninstaller: "uninstall.exe" reads "uninstall.ini" beside it (the last
+// extension, whatever it is, becomes ".ini"; a name without one gets ".ini" added).
 std::string RecordFileOf(const std::string& uninstallerPath);
+
+// The key of the system's list of installed programs, below HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
+constexpr char kInstalledProgramsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The list entry's key of a product: kInstalledProgramsKey \ company "_" product, a "\" in either
+// written as "_" so that the names never make sub-keys.
+std::string ListEntryKey(const std::string& company, const std::string& product);
 
 // Takes off, in this order: the libraries' registrations (regsvr32 /u /s by the system folder's full
 // path, each waited for within kUnregisterLimitMs); the shortcuts and then the Start menu folders it
@@ -80,6 +87,13 @@ class Uninstaller {
   bool Step();
   // The kept bits so far (kUninstallFileKept ...); 0 when everything was taken off.
   int kept() const { return kept_; }
+  // How many steps there are in all, and how many have been made (for a progress bar).
+  std::size_t stepCount() const { return stepCount_; }
+  std::size_t stepsDone() const { return stepsDone_; }
+  // The created folders that still held the uninstaller's own file when their turn came, deepest first:
+  // they are not counted as kept, since the uninstaller's own removal, which comes after the last step,
+  // takes them off after the file, each when empty.
+  const std::vector<std::string>& foldersAfterSelf() const { return foldersAfterSelf_; }
 
  private:
   const InstallRecord& record_;
@@ -89,9 +103,51 @@ class Uninstaller {
   LinkWriter& links_;
   UninstallSystem& system_;
   UninstallView& view_;
-  int stage_ = 0;
+  // The stages in their order, each over its entries of the record.
+  enum class Stage { kLibraries, kShortcuts, kGroups, kValues, kKeys, kFiles, kKept, kRecord, kFolders, kEntry,
+                     kDone };
+  std::size_t EntriesOf(Stage stage) const;
+  void Do(Stage stage, std::size_t index);
+  void Library(const std::string& name);
+  void Shortcut(const std::string& path);
+  void Group(const std::string& path);
+  void Value(const RecordedValue& value);
+  void Key(const RecordedKey& key);
+  void InstalledFile(const std::string& name, std::uint64_t size, std::uint32_t crc);
+  void RecordFile();
+  void Folder(const std::string& path);
+  void ListEntry(const RecordedKey& key);
+  void Keep(int bit, const std::string& line);
+  std::string Shown(const std::string& ansi) { return system_.ToText(ansi); }
+
+  Stage stage_ = Stage::kLibraries;
   std::size_t index_ = 0;
   int kept_ = 0;
+  std::size_t stepCount_ = 0;
+  std::size_t stepsDone_ = 0;
+  std::vector<std::string> foldersAfterSelf_;
 };
+
+// The record in the file `recordPath` (ANSI), or nothing with `why` (UTF-8) saying what is wrong with
+// it, to follow "Запись об установке <file> ": "не найдена", that it could not be read or is larger than
+// kMaxRecordBytes, or "повреждена: " and what ReadRecord found. The window and the silent uninstall
+// both read it so.
+std::optional<InstallRecord> LoadRecord(fsys::FileSystem& files, const std::string& recordPath, std::string& why);
+
+// The silent uninstall's log: one line at a time, UTF-8.
+class UninstallLog {
+ public:
+  virtual ~UninstallLog() = default;
+  virtual void Log(const std::string& line) = 0;
+};
+
+// The silent uninstall: reads the record `recordPath` (ANSI) and runs the Uninstaller to its end,
+// logging every line it reports; returns kUninstallDone, or kUninstallWithKept with the kept bits. A
+// record that is missing, cannot be read, is larger than kMaxRecordBytes or is damaged gets a log line
+// naming the file and what is wrong, and kUninstallNotStarted: nothing is taken off. `foldersAfterSelf`,
+// when given, receives the Uninstaller's foldersAfterSelf() for the uninstaller's own removal.
+int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, RegistryEditor& registry,
+                    LinkWriter& links, UninstallSystem& system, UninstallLog& log,
+                    std::vector<std::string>* foldersAfterSelf = nullptr);
 
 }  // namespace install

@@ -20,7 +20,7 @@ struct PackedFile {
   int record = 0;          // its record number in deploy.ini (the first file is record 3)
   std::string name;        // the installed name, packformat::JoinName (ANSI)
   std::string packed;      // the packed file, "data\<baseName>.dat" (ANSI)
-  bool plainName = false;  // install::IsPlainFileEntry: the installer would install it under that name
+  bool plainName = false;  // packformat::CheckFileEntry passes: the installer would install it under that name
   // The packed file's size, and the size it unpacks to as its stream header says (the stored form: the
   // bytes behind its identification); nothing when the packed file is missing or unreadable, and for
   // the size also when it is not a stream or its header says a negative length.

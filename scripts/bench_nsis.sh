@@ -139,10 +139,12 @@ kit_wineserver_up || true  # one left running for this prefix serves as well
 trap kit_wineserver_down EXIT
 targets=$WINEPREFIX/drive_c/bench
 
-# Every file of the set, and nothing else, in the target folder, each the same as its source.
-check() {  # folder set
+# Every file of the set, and nothing else, in the target folder, each the same as its source; ours
+# also leaves its uninstaller and the installation record there.
+check() {  # folder set kind
   (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) > "$work/installed"
-  sed 's|.*/||' "$work/set$2.lst" | LC_ALL=C sort > "$work/expected"
+  { sed 's|.*/||' "$work/set$2.lst"; [ "$3" != ours ] || printf 'uninstall.exe\nuninstall.ini\n'; } |
+    LC_ALL=C sort > "$work/expected"
   cmp -s "$work/installed" "$work/expected" ||
     { diff "$work/expected" "$work/installed" | head >&2; echo "bench_nsis: $1 holds other files" >&2; exit 1; }
   while read -r p; do
@@ -162,7 +164,7 @@ install() {  # kind set round
   timeout "$install_limit" wine "$exe" /S "/D=C:\\bench\\$1" </dev/null >/dev/null 2>&1 || status=$?
   t1=$(now)
   [ "$status" = 0 ] || { echo "bench_nsis: $exe /S ended with $status" >&2; exit 1; }
-  check "$targets/$1" "$2"
+  check "$targets/$1" "$2" "$1"
   record "install-$1" "$2" "$3" "$(seconds "$t0" "$t1")"
 }
 

@@ -96,7 +96,8 @@ prepare_kit() {
   cp1251 'Справка: откройте файл и правьте его.' >"$src/Справка.txt"
   cp "$root/tests/fixtures/demo/licence.rtf" "$src/licence.txt"
   cp1251 'Редактор: пример пакета установки.' >"$src/Read.Me"
-  printf 'MZ library' >"$src/grid.ocx"
+  # A library whose registration writes a key (tools/demolib), so the uninstaller has one to undo.
+  cp "$(dirname "$1")/../tools/demolib/demolib.dll" "$src/grid.ocx"
   printf '%s\n' "$kit/kitwright.exe"
 }
 
@@ -119,8 +120,12 @@ for name in "$@"; do
   program=$(sed -n 's/^#@ program  *//p' "$walk" | head -n 1)
   prepare=$(sed -n 's/^#@ prepare  *//p' "$walk" | head -n 1)
   exe="$build/$program"
-  if [ -z "$program" ] || [ ! -f "$exe" ]; then
-    echo "== $name: skipped, ${program:-no program named} is not built"
+  if [ -z "$program" ]; then
+    echo "== $name: skipped, it names no program (scripts/demo.sh runs it)"
+    continue
+  fi
+  if [ ! -f "$exe" ]; then
+    echo "== $name: skipped, $program is not built"
     continue
   fi
   echo "== $name"

@@ -15,6 +15,7 @@
 # can size a wait for an installation to the pack: `until 30+30*${KIT_PACK_FILES} ...`.
 #
 # Environment: KIT_XPREFIX   the Wine prefix that draws (default build/wineprefix-x)
+#              KIT_XRUN_ARGS  the program's arguments, as uidriver words (quoted as its scripts quote)
 #              UIDRIVER      uidriver.exe (default build/win/tools/uidriver/uidriver.exe)
 #              KIT_XRUN_TIMEOUT  seconds for the whole run (default 1800): a net under a driver that
 #                                hangs, far above what the walks' own limits add up to
@@ -42,7 +43,8 @@ if [ "${1:-}" = --inside ]; then
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
   wine explorer "/desktop=$desktop,1024x768" "$driver" -v -k \
     -o "$(winpath "$out/driver.log")" -r "$(winpath "$out/.status")" \
-    -e "start '$(winpath "$exe")'" -f "$(winpath "$walk")" </dev/null >/dev/null 2>&1 &
+    -e "start '$(winpath "$exe")' '$(winpath "$(dirname "$exe")")' ${KIT_XRUN_ARGS:-}" -f "$(winpath "$walk")" \
+    </dev/null >/dev/null 2>&1 &
   desktop_pid=$!
   now() { date +%s; }
   # The screen as the X server holds it, in XWD form. Not `xwd -root`: it gives a Wine window that

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/tables.h"
@@ -1166,6 +1168,38 @@ TEST(Forms, MessageBoxShowsTheProgramsTitle) {
   EXPECT_EQ(boxTitle, L"Тест");
   EXPECT_EQ(boxText, L"Внимание! Ошибка №05!");
   EXPECT_EQ(forms::ProgramTitle(), "Тест");
+}
+
+// The yes/no box offers the system's two buttons, in Russian, and says which one was pressed.
+const wchar_t* pressYesNo = nullptr;  // the button the timer presses
+std::vector<std::wstring> yesNoButtons;
+void CALLBACK AnswerYesNo(HWND, UINT, UINT_PTR id, DWORD) {
+  const HWND box = FindOwnWindow(L"#32770", nullptr);
+  if (box == nullptr) return;
+  KillTimer(nullptr, id);
+  yesNoButtons.clear();
+  HWND pressed = nullptr;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    if (lstrcmpiW(cls, L"Button") != 0 || !IsWindowVisible(child)) continue;
+    std::wstring text = WindowText(child);
+    text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+    yesNoButtons.push_back(text);
+    if (text == pressYesNo) pressed = child;
+  }
+  if (pressed != nullptr) PostMessageW(box, WM_COMMAND, GetDlgCtrlID(pressed), 0);
+}
+
+TEST(Forms, YesNoBoxSaysWhichButtonWasPressed) {
+  TestForm owner(kSpec);
+  owner.Show();
+  for (const auto& [button, answer] : {std::pair{L"Да", forms::MsgAnswer::Yes}, std::pair{L"Нет", forms::MsgAnswer::No}}) {
+    pressYesNo = button;
+    SetTimer(nullptr, 0, 20, AnswerYesNo);
+    EXPECT_EQ(forms::MsgBox(&owner, "Удалить?", forms::MsgIcon::Question, forms::MsgButtons::YesNo), answer);
+    EXPECT_EQ(yesNoButtons, (std::vector<std::wstring>{L"Да", L"Нет"}));
+  }
 }
 
 }  // namespace

@@ -144,6 +144,18 @@ TEST_F(StdFileSystem, RemoveDeletesFilesOnlyAndNoReadOnlyOne) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"dir", "ro"}));
 }
 
+TEST_F(StdFileSystem, RemoveFolderDeletesOnlyAnEmptyFolder) {
+  fs::create_directories(H("full") / "inner");
+  fs::create_directory(H("empty"));
+  WriteBytes(H("f").string(), B("x"));
+  EXPECT_FALSE(files.RemoveFolder(P("full")));
+  EXPECT_FALSE(files.RemoveFolder(P("f")));
+  EXPECT_FALSE(files.RemoveFolder(P("missing")));
+  EXPECT_TRUE(files.RemoveFolder(P("empty")));
+  EXPECT_TRUE(files.RemoveFolder(P("full\\inner")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f", "full"}));
+}
+
 TEST_F(StdFileSystem, ReadLeavesTheBufferUnchangedOnFailureAndHoldsItsLimit) {
   WriteBytes(H("f").string(), B("12345"));
   fs::create_directory(H("dir"));

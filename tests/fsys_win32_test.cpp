@@ -133,6 +133,20 @@ TEST_F(Win32Fs, RemoveDeletesFilesButNotReadOnlyFilesOrFolders) {
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"locked", "sub"}));
 }
 
+TEST_F(Win32Fs, RemoveFolderDeletesOnlyAnEmptyFolder) {
+  ASSERT_TRUE(fs.MakeFolder(dir.File("full")));
+  ASSERT_TRUE(fs.MakeFolder(dir.File("full\\inner")));
+  ASSERT_TRUE(fs.MakeFolder(dir.File("empty")));
+  WriteBytes(dir.File("plain"), B("p"));
+  EXPECT_FALSE(fs.RemoveFolder(dir.File("full")));
+  EXPECT_FALSE(fs.RemoveFolder(dir.File("plain")));
+  EXPECT_FALSE(fs.RemoveFolder(dir.File("missing")));
+  EXPECT_FALSE(fs.RemoveFolder("C:\\"));
+  EXPECT_TRUE(fs.RemoveFolder(dir.File("empty")));
+  EXPECT_TRUE(fs.RemoveFolder(dir.File("full\\inner")));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"full", "plain"}));
+}
+
 TEST_F(Win32Fs, ReadTakesTheWholeFileAndLeavesTheBufferOnFailure) {
   Bytes large(3 << 20);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));

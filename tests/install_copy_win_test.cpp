@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "forms/win32/form.h"
 #include "install/pages/app.h"
 #include "install/messages.h"
+#include "install/record.h"
+#include "install/uninstall.h"
+#include "install/win32/system.h"
 #include "install/win32/registry.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
@@ -215,13 +219,14 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
       << uidriver::Narrow(commandLine);
   ExpectNoPlantedRun();
 
-  // Every file byte for byte, nothing else left in the folder; the pack unchanged.
+  // Every file byte for byte, and beside them only the uninstaller and the installation record; the pack
+  // unchanged.
   ExpectInstalled();
   std::vector<std::wstring> names;
   for (const auto& entry : fs::directory_iterator(target_)) names.push_back(entry.path().filename().wstring());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"testlib.dll", L"testlib.dll.registered", L"данные.dat",
-                                              L"редактор.exe", L"справка.txt"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"testlib.dll", L"testlib.dll.registered", L"uninstall.exe",
+                                              L"uninstall.ini", L"данные.dat", L"редактор.exe", L"справка.txt"}));
   EXPECT_EQ(testsupport::ReadText(pack_ / "data" / L"данные.dat"), packBefore);
 
   // The registry values with their types and bytes.
@@ -242,6 +247,55 @@ TEST_F(CopyPage, InstallsFilesRegistryValuesAndLibraries) {
   EXPECT_EQ(boxes_, (std::vector<std::wstring>{ErrorBoxText(install::ErrorBox::RegistryNotWritten,
                                                             "Software\\Ordalis engine test\\Дробь", "12,5")}));
 
+  // The record names it all, and the uninstaller over it, on the real file system and registry, takes it
+  // all off again: the files, the values and the keys the writers made, the list entry. Left: the
+  // registration's mark (the test library's own) and the uninstaller, whose own removal comes last.
+  std::string error;
+  const std::string recordPath = forms::Utf8ToAnsi((target_ / L"uninstall.ini").u8string());
+  const std::optional<install::InstallRecord> record =
+      install::ReadRecord(testsupport::ReadText(target_ / L"uninstall.ini"), error);
+  ASSERT_TRUE(record.has_value()) << error;
+  EXPECT_EQ(record->company, forms::Utf8ToAnsi("Ромашка"));
+  EXPECT_EQ(record->files.size(), 4u);
+  EXPECT_EQ(record->values.size(), 4u);
+  EXPECT_EQ(record->keys.size(), 4u);  // three levels below HKCU\Software, one below HKLM\Software
+  ASSERT_TRUE(record->listEntry.has_value());
+  const std::wstring entry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ромашка_Редактор";
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, entry, L"UninstallString").type, static_cast<DWORD>(REG_SZ));
+  struct Seams : install::LinkWriter, install::UninstallSystem, install::UninstallView {
+    std::vector<std::string> kept;
+    std::string ProgramsFolder() override { return ""; }
+    std::string DesktopFolder() override { return ""; }
+    bool SaveLink(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+                  short) override {
+      return false;
+    }
+    std::string ToText(const std::string& ansi) override { return forms::AnsiToUtf8(ansi); }
+    std::string SystemFolder() override { return install::SystemFolder(); }
+    // The unregistration is the uninstall window's to run; here it is taken as done.
+    std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override { return 0; }
+    void SetProgress(float) override {}
+    void SetStatus(const std::string&) override {}
+    void Removed(const std::string&) override {}
+    void Kept(const std::string& line) override { kept.push_back(line); }
+  } seams;
+  fsys::Win32FileSystem files;
+  install::Registry registry;
+  install::Uninstaller uninstaller(*record, recordPath, files, registry, seams, seams, seams);
+  while (uninstaller.Step()) {
+  }
+  // The target folder was there before, so it is not the installation's to take off.
+  EXPECT_EQ(uninstaller.kept(), install::kUninstallDone);
+  EXPECT_TRUE(seams.kept.empty()) << seams.kept.front();
+  names.clear();
+  for (const auto& file : fs::directory_iterator(target_)) names.push_back(file.path().filename().wstring());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"testlib.dll.registered", L"uninstall.exe"}));
+  HKEY gone = nullptr;
+  for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    EXPECT_NE(RegOpenKeyExW(root, kKey, 0, KEY_READ, &gone), ERROR_SUCCESS);
+  }
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, KEY_READ, &gone), ERROR_SUCCESS);
 }
 
 // The installation cannot be broken off: closing the window while the engine runs is refused, and it
@@ -342,6 +396,70 @@ TEST(Registry, WritersStoreTheirTypesAndBytes) {
   EXPECT_EQ(read("Binary").bytes, (B{0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(read("Changes").type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(read("NoHive").type, static_cast<DWORD>(REG_NONE));
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+}
+
+// The editor the installation record and the uninstaller use: what it reads is what the writers and
+// the system's own functions store; deleting reports whether the thing is gone afterwards, never takes a
+// key that still holds something unless asked for the whole tree, and never touches a root key.
+TEST(Registry, EditorReadsSetsAndDeletesOnlyWhatItIsAskedTo) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  install::Registry registry;
+  const std::int32_t user = packformat::kHkeyCurrentUser;
+  const std::string key = "Software\\Ordalis engine test\\Editor";
+  const std::string sub = key + "\\Sub";
+  using B = std::vector<std::uint8_t>;
+
+  EXPECT_FALSE(registry.KeyExists(user, key));
+  EXPECT_FALSE(registry.ReadValue(user, key, "Word").has_value());
+  install::RegWriteString(user, key, "Word", forms::Utf8ToAnsi("Привет"));
+  const auto word = registry.ReadValue(user, key, "Word");
+  ASSERT_TRUE(word.has_value());
+  EXPECT_EQ(word->type, install::kRegSz);
+  EXPECT_EQ(word->bytes, (B{0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, 0}));
+  EXPECT_FALSE(registry.ReadValue(user, key, "Missing").has_value());
+
+  // A value larger than a first guess of its size, an empty one, and a type none of the writers uses.
+  const B large(5000, 0xA5);
+  ASSERT_TRUE(registry.SetValue(user, sub, "Large", {install::kRegBinary, large}));
+  ASSERT_TRUE(registry.SetValue(user, sub, "Empty", {install::kRegBinary, {}}));
+  ASSERT_TRUE(registry.SetValue(user, sub, "Multi", {7, B{'a', 0, 0}}));
+  EXPECT_TRUE(registry.KeyExists(user, sub));
+  EXPECT_EQ(registry.ReadValue(user, sub, "Large")->bytes, large);
+  EXPECT_EQ(registry.ReadValue(user, sub, "Empty")->bytes, B{});
+  EXPECT_EQ(registry.ReadValue(user, sub, "Multi")->type, 7u);
+  DWORD size = 0;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Ordalis engine test\\Editor\\Sub", L"Large", RRF_RT_ANY,
+                         nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 5000u);
+
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, key));  // it holds a value and a subkey
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, sub));  // it holds values
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Large"));
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Large"));  // gone already
+  EXPECT_TRUE(registry.DeleteValue(user, key + "\\Nowhere", "Large"));
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Empty"));
+  EXPECT_TRUE(registry.DeleteValue(user, sub, "Multi"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(user, sub));
+  EXPECT_FALSE(registry.KeyExists(user, sub));
+  EXPECT_TRUE(registry.DeleteEmptyKey(user, sub));  // gone already
+  EXPECT_TRUE(registry.KeyExists(user, key));
+
+  // The whole tree, and nothing beside it.
+  install::RegWriteDword(user, sub + "\\Deeper", "N", 1);
+  install::RegWriteDword(user, "Software\\Ordalis engine test\\Beside", "N", 1);
+  EXPECT_TRUE(registry.DeleteKeyTree(user, key));
+  EXPECT_FALSE(registry.KeyExists(user, key));
+  EXPECT_TRUE(registry.KeyExists(user, "Software\\Ordalis engine test\\Beside"));
+  EXPECT_TRUE(registry.DeleteKeyTree(user, key));  // gone already
+
+  // No root key, and a root key itself: nothing done, and said so.
+  EXPECT_FALSE(registry.SetValue(0, key, "N", {install::kRegDword, B{1, 0, 0, 0}}));
+  EXPECT_FALSE(registry.DeleteValue(0, key, "N"));
+  EXPECT_FALSE(registry.KeyExists(0, "Software"));
+  EXPECT_FALSE(registry.DeleteEmptyKey(user, ""));
+  EXPECT_FALSE(registry.DeleteKeyTree(user, ""));
+  EXPECT_TRUE(registry.KeyExists(user, "Software"));
   RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
 }
 

@@ -16,6 +16,7 @@
 #include "install/regvalue.h"
 #include "memoryfs.h"
 #include "packformat/rules.h"
+#include "memoryregistry.h"
 
 namespace {
 
@@ -84,24 +85,12 @@ class RecordingView : public install::EngineView, public install::EngineSystem {
     started.push_back(program + " | " + commandLine);
   }
   double Random() override { return randoms[nextRandom_++ % randoms.size()]; }
+  std::string ownProgram = "D:\\pack\\install.exe";
+  std::string OwnProgram() override { return ownProgram; }
+  std::string Today() override { return "20261225"; }
 
  private:
   std::size_t nextRandom_ = 0;
-};
-
-class RecordingRegistry : public install::RegistryWriters {
- public:
-  std::vector<std::string> writes;
-  void RegWriteString(std::int32_t hive, const std::string& key, const std::string& name,
-                      const std::string& data) override {
-    writes.push_back("SZ " + std::to_string(hive) + " " + key + " " + name + " = " + data);
-  }
-  void RegWriteDword(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
-    writes.push_back("DWORD " + std::to_string(hive) + " " + key + " " + name + " = " + std::to_string(data));
-  }
-  void RegWriteBinary(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
-    writes.push_back("BINARY " + std::to_string(hive) + " " + key + " " + name + " = " + std::to_string(data));
-  }
 };
 
 struct PackFile {
@@ -154,7 +143,7 @@ class Scene {
   MemoryFs fs;
   packformat::PackDescription description;
   RecordingView view;
-  RecordingRegistry registry;
+  testsupport::MemoryRegistry registry;
 
  private:
   Pacing pacing_;

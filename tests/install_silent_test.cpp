@@ -1,7 +1,5 @@
 // The silent installation on an in-memory file system: the pack installed without a window, its log,
 // its exit statuses, and the arguments that choose it. Portable: run natively and under Wine.
-#include "install/silent.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,15 +10,20 @@
 #include <vector>
 
 #include "codec/huffman.h"
-#include "install/messages.h"
 #include "install/mainfrm_startup.h"
+#include "install/messages.h"
+#include "install/record.h"
+#include "install/silent.h"
+#include "install/uninstall.h"
 #include "memoryfs.h"
+#include "memoryregistry.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace {
 
 using testsupport::MemoryFs;
+using testsupport::MemoryRegistry;
 
 const std::string kPack = "D:\\pack";
 const std::string kProposal = "C:\\Program Files\\Acme\\Writer";
@@ -30,20 +33,6 @@ fsys::Bytes Encoded(const std::string& text) {
   clsHuffman().EncodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
   return bytes;
 }
-
-class RecordingRegistry : public install::RegistryWriters {
- public:
-  std::vector<std::string> writes;
-  void RegWriteString(std::int32_t hive, const std::string& key, const std::string& name, const std::string& data) override {
-    writes.push_back(std::to_string(hive) + " " + key + " " + name + " sz " + data);
-  }
-  void RegWriteDword(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
-    writes.push_back(std::to_string(hive) + " " + key + " " + name + " dword " + std::to_string(data));
-  }
-  void RegWriteBinary(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
-    writes.push_back(std::to_string(hive) + " " + key + " " + name + " binary " + std::to_string(data));
-  }
-};
 
 class RecordingPlatform : public install::SilentPlatform, public install::EngineSystem, public install::LinkWriter {
  public:
@@ -57,6 +46,8 @@ class RecordingPlatform : public install::SilentPlatform, public install::Engine
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string& commandLine) override { started.push_back(commandLine); }
   double Random() override { return 0.5; }
+  std::string OwnProgram() override { return kPack + "\\install.exe"; }
+  std::string Today() override { return "20261225"; }
   std::string programs = "C:\\Users\\u\\Programs";
   std::string desktop = "C:\\Users\\u\\Desktop";
   bool linksFail = false;
@@ -82,6 +73,7 @@ const std::vector<std::pair<std::string, std::string>> kPackFiles = {
 void AddPack(MemoryFs& files) {
   files.AddDrive('D');
   files.AddFolder("C:\\Program Files");
+  files.AddFile(kPack + "\\install.exe", std::string("MZ installer"));
   files.AddFile(kPack + "\\deploy.ini",
                 packformat::DeployText("Acme", "Writer", {"C:\\s\\writer.exe", "C:\\s\\help.chm.txt", "C:\\s\\grid.ocx"}));
   files.AddFile(kPack + "\\registry.ini",
@@ -98,7 +90,7 @@ std::string TextOf(const MemoryFs& files, const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-int InstallWith(const std::vector<std::string>& arguments, MemoryFs& files, install::RegistryWriters& registry,
+int InstallWith(const std::vector<std::string>& arguments, MemoryFs& files, install::RegistryEditor& registry,
                 RecordingPlatform& platform) {
   std::string error;
   const auto options = install::ParseSilentArguments(arguments, error);
@@ -113,18 +105,21 @@ class Silent : public testing::Test {
   std::string Text(const std::string& path) const { return TextOf(files, path); }
 
   MemoryFs files;
-  RecordingRegistry registry;
+  MemoryRegistry registry;
   RecordingPlatform platform;
 };
 
 TEST_F(Silent, InstallsEverythingIntoTheProposalAndLogsTheWizardsStatusLines) {
   EXPECT_EQ(Install(), install::kSilentDone);
-  EXPECT_EQ(files.List(kProposal), (std::vector<std::string>{kProposal + "\\grid.ocx", kProposal + "\\help.chm.txt",
-                                                             kProposal + "\\writer.exe"}));
+  EXPECT_EQ(
+      files.List(kProposal),
+      (std::vector<std::string>{kProposal + "\\grid.ocx", kProposal + "\\help.chm.txt", kProposal + "\\uninstall.exe",
+                                kProposal + "\\uninstall.ini", kProposal + "\\writer.exe"}));
+  EXPECT_EQ(Text(kProposal + "\\uninstall.exe"), "MZ installer");
   EXPECT_EQ(Text(kProposal + "\\writer.exe"), "MZ writer writer");
-  EXPECT_EQ(registry.writes, (std::vector<std::string>{"-2147483647 Software\\Acme Path sz C:\\x",
-                                                       "-2147483647 Software\\Acme Count dword 5",
-                                                       "-2147483647 Software\\Acme Flags binary -2"}));
+  EXPECT_EQ(registry.writes, (std::vector<std::string>{"SZ -2147483647 Software\\Acme Path = C:\\x",
+                                                       "DWORD -2147483647 Software\\Acme Count = 5",
+                                                       "BINARY -2147483647 Software\\Acme Flags = -2"}));
   EXPECT_EQ(platform.started,
             std::vector<std::string>{"\"C:\\windows\\system32\\regsvr32.exe\" /s \"" + kProposal + "\\grid.ocx\""});
   EXPECT_TRUE(platform.Logged("Папка установки: " + kProposal));
@@ -151,7 +146,10 @@ TEST_F(Silent, ReadsEachPackedFileStraightFromThePackAndWritesOnlyBesideTheFinal
   int reads = 0, writes = 0, moves = 0;
   for (const MemoryFs::Call& call : files.calls()) {
     SCOPED_TRACE(call.path + " " + call.to);
-    EXPECT_NE(call.op, MemoryFs::Op::Copy);
+    // The one copy is the installer's own, as the uninstaller.
+    if (call.op == MemoryFs::Op::Copy) {
+      EXPECT_EQ(call.path + " " + call.to, kPack + "\\install.exe " + target + "uninstall.exe");
+    }
     EXPECT_FALSE(copyName(call.path) || copyName(call.to));
     if (call.op == MemoryFs::Op::Read) {
       ++reads;
@@ -180,28 +178,48 @@ struct KeptCase {
   const char* name;
   std::map<std::string, std::string> before;  // names in the target folder and their contents
   std::map<std::string, std::string> after;   // the whole folder afterwards
+  int status = install::kSilentDone;          // a kept file is said by the exit status
 };
 const KeptCase kKeptCases[] = {
     {"EmptyFolder", {}, {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
-    {"ExistingFinalFileIsKept", {{"writer.exe", "MZ old"}},
-     {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ old"}, {"writer.exe.bak", "MZ writer writer"}}},
-    {"LeftoverTemporaryFileIsWrittenAnew", {{"help.chm.txt.bak", "stale"}},
+    {"ExistingFinalFileIsKept",
+     {{"writer.exe", "MZ old"}},
+     {{"grid.ocx", "MZ grid"},
+      {"help.chm.txt", "help text"},
+      {"writer.exe", "MZ old"},
+      {"writer.exe.bak", "MZ writer writer"}},
+     install::kSilentWithErrors | install::kSilentFileKept},
+    {"LeftoverTemporaryFileIsWrittenAnew",
+     {{"help.chm.txt.bak", "stale"}},
      {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
-    {"BothKeepTheFinalFile", {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "stale"}},
-     {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.exe", "MZ writer writer"}}},
-    {"UsersFileNamedLikeAPackedFile", {{"writer.dat", "user data"}},
-     {{"grid.ocx", "MZ grid"}, {"help.chm.txt", "help text"}, {"writer.dat", "user data"}, {"writer.exe", "MZ writer writer"}}},
+    {"BothKeepTheFinalFile",
+     {{"grid.ocx", "MZ old grid"}, {"grid.ocx.bak", "stale"}},
+     {{"grid.ocx", "MZ old grid"},
+      {"grid.ocx.bak", "MZ grid"},
+      {"help.chm.txt", "help text"},
+      {"writer.exe", "MZ writer writer"}},
+     install::kSilentWithErrors | install::kSilentFileKept},
+    {"UsersFileNamedLikeAPackedFile",
+     {{"writer.dat", "user data"}},
+     {{"grid.ocx", "MZ grid"},
+      {"help.chm.txt", "help text"},
+      {"writer.dat", "user data"},
+      {"writer.exe", "MZ writer writer"}}},
 };
 
 class SilentKept : public Silent, public testing::WithParamInterface<KeptCase> {};
 
 TEST_P(SilentKept, EndsAsTheFolderSays) {
   for (const auto& [name, content] : GetParam().before) files.AddFile(kProposal + "\\" + name, content);
-  EXPECT_EQ(Install(), install::kSilentDone);
+  EXPECT_EQ(Install(), GetParam().status);
   std::map<std::string, std::string> after;
   for (const std::string& path : files.List(kProposal)) after[path.substr(kProposal.size() + 1)] = Text(path);
+  EXPECT_EQ(after.erase("uninstall.exe"), 1u);
+  EXPECT_EQ(after.erase("uninstall.ini"), 1u);
   EXPECT_EQ(after, GetParam().after);
-  EXPECT_EQ(platform.log.back(), "Всё установлено (код 0).");
+  EXPECT_EQ(platform.log.back(), GetParam().status == install::kSilentDone
+                                     ? "Всё установлено (код 0)."
+                                     : "Установка завершена, но не все файлы заменены новой версией (код 80).");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilentKept, testing::ValuesIn(kKeptCases),
@@ -234,26 +252,27 @@ TEST_F(Silent, MakesTheFinishPagesShortcutsWhereThePageOffersThem) {
   EXPECT_TRUE(files.HasFolder("C:\\Users\\u\\Programs\\Acme\\Writer"));
   EXPECT_TRUE(platform.Logged("Ярлык создан: C:\\Users\\u\\Desktop\\Writer.lnk"));
 
-  // Installed again: the program group exists, and the page offers no shortcut.
+  // Installed again (replacing its unchanged files, so that nothing is kept): the program group exists,
+  // and the page offers no shortcut.
   platform.links.clear();
-  EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentDone);
+  EXPECT_EQ(Install({"/S", "/SHORTCUTS", "/REPLACE"}), install::kSilentDone);
   EXPECT_TRUE(platform.links.empty());
 
   // No Programs folder: the desktop's only.
   platform.programs.clear();
   platform.links.clear();
-  EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentDone);
+  EXPECT_EQ(Install({"/S", "/SHORTCUTS", "/REPLACE"}), install::kSilentDone);
   EXPECT_EQ(platform.links, std::vector<std::string>{"C:\\Users\\u\\Desktop" + link});
 
   // A shortcut that cannot be written is logged and said by the exit status.
   platform.linksFail = true;
-  EXPECT_EQ(Install({"/S", "/SHORTCUTS"}), install::kSilentWithErrors | install::kSilentNoShortcut);
+  EXPECT_EQ(Install({"/S", "/SHORTCUTS", "/REPLACE"}), install::kSilentWithErrors | install::kSilentNoShortcut);
   EXPECT_TRUE(platform.Logged("Ярлык НЕ создан: C:\\Users\\u\\Desktop\\Writer.lnk"));
 
   // Without /SHORTCUTS nothing is asked of the shell.
   platform.linksFail = false;
   platform.links.clear();
-  EXPECT_EQ(Install(), install::kSilentDone);
+  EXPECT_EQ(Install({"/S", "/REPLACE"}), install::kSilentDone);
   EXPECT_TRUE(platform.links.empty());
 }
 
@@ -350,9 +369,9 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
   {
     MemoryFs files;
     scene(files);
-    RecordingRegistry registry;
+    MemoryRegistry registry;
     RecordingPlatform platform;
-    ASSERT_EQ(InstallWith({"/S"}, files, registry, platform), install::kSilentDone);
+    ASSERT_EQ(InstallWith({"/S"}, files, registry, platform), install::kSilentWithErrors | install::kSilentFileKept);
     calls = files.callCount();
     ASSERT_GT(calls, 10);
   }
@@ -363,22 +382,30 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
     std::map<std::string, fsys::Bytes> pack;
     for (const std::string& path : files.List(kPack)) pack[path] = files.FileBytes(path);
     files.FailCall(k);
-    RecordingRegistry registry;
+    MemoryRegistry registry;
     RecordingPlatform platform;
     const int status = InstallWith({"/S"}, files, registry, platform);
 
     EXPECT_TRUE(status == install::kSilentDone || status == install::kSilentNotStarted ||
-                (status & ~(install::kSilentNotCopied | install::kSilentNotUnpacked)) == install::kSilentWithErrors)
+                (status & ~(install::kSilentNotCopied | install::kSilentNotUnpacked | install::kSilentFileKept)) ==
+                    install::kSilentWithErrors)
         << status;
     if (k > calls) {
-      EXPECT_EQ(status, install::kSilentDone);
+      EXPECT_EQ(status, install::kSilentWithErrors | install::kSilentFileKept);
     }
     const bool notCopied = platform.Logged(install::ErrorText(install::ErrorBox::NotCopied));
     const bool notUnpacked = platform.Logged(install::ErrorText(install::ErrorBox::NotUnpacked));
+    const bool kept = std::any_of(platform.log.begin(), platform.log.end(), [](const std::string& line) {
+      return line.rfind("Файл оставлен как был: ", 0) == 0;
+    });
     if (status >= install::kSilentWithErrors) {
       EXPECT_EQ((status & install::kSilentNotCopied) != 0, notCopied);
       EXPECT_EQ((status & install::kSilentNotUnpacked) != 0, notUnpacked);
-      EXPECT_EQ(platform.log.back(), "Установка завершена с ошибками (код " + std::to_string(status) + ").");
+      EXPECT_EQ((status & install::kSilentFileKept) != 0, kept);
+      EXPECT_EQ(platform.log.back(), (status & ~install::kSilentFileKept) == install::kSilentWithErrors
+                                         ? "Установка завершена, но не все файлы заменены новой версией (код " +
+                                               std::to_string(status) + ")."
+                                         : "Установка завершена с ошибками (код " + std::to_string(status) + ").");
     } else {
       EXPECT_FALSE(notCopied || notUnpacked);
     }
@@ -391,6 +418,16 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
       const std::string text = TextOf(files, path);
       const auto user = users.find(name);
       if (user != users.end() && text == user->second) continue;
+      // The record is whole whatever failed, and the uninstaller the installer's copy.
+      std::string error;
+      if (name == "uninstall.ini") {
+        EXPECT_TRUE(install::ReadRecord(text, error).has_value()) << error;
+        continue;
+      }
+      if (name == "uninstall.exe") {
+        EXPECT_EQ(text, "MZ installer");
+        continue;
+      }
       ASSERT_EQ(allowed.count(name), 1u) << path;
       EXPECT_EQ(text, allowed[name]) << path;
     }
@@ -413,12 +450,188 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
 }
 
 // The command line: the conventions of the common installers, and a named error for anything else.
+// ---- An installation over an earlier one of the same product ------------------------------------------
+//
+// Version 1 of the pack, then version 2 (a file changed, one the same, one new, a value written again
+// and one new), silently with and without /REPLACE, with the user's changes between; then the
+// uninstaller over the record they left.
+
+struct Version {
+  std::map<std::string, std::string> files;  // final name: content
+  std::vector<std::string> registry;
+};
+
+const Version kV1 = {{{"writer.exe", "MZ writer 1"}, {"help.txt", "help 1"}, {"same.txt", "same"}},
+                     {"1/HKEY_CURRENT_USER/Software\\Acme/Path/v1", "2/HKEY_CURRENT_USER/Software\\Shared/Count/1"}};
+const Version kV2 = {
+    {{"writer.exe", "MZ writer 2"}, {"help.txt", "help 2"}, {"same.txt", "same"}, {"new.txt", "new 2"}},
+    {"1/HKEY_CURRENT_USER/Software\\Acme/Path/v2", "2/HKEY_CURRENT_USER/Software\\Shared/Count/2",
+     "1/HKEY_CURRENT_USER/Software\\Acme\\Writer/Added/x"}};
+
+void PutPack(MemoryFs& files, const Version& version) {
+  std::vector<std::string> paths;
+  for (const auto& [name, content] : version.files) {
+    paths.push_back("C:\\s\\" + name);
+    files.AddFile(kPack + "\\data\\" + packformat::SplitName(name).baseName + ".dat", Encoded(content));
+  }
+  files.AddFile(kPack + "\\deploy.ini", packformat::DeployText("Acme", "Writer", paths));
+  files.AddFile(kPack + "\\registry.ini", packformat::RegistryText(version.registry));
+  files.AddFile(kPack + "\\libraries.ini", packformat::LibrariesText({}));
+}
+
+class Upgrade : public testing::Test {
+ protected:
+  Upgrade() {
+    files.AddDrive('D');
+    files.AddFolder("C:\\Program Files");
+    files.AddFile(kPack + "\\install.exe", std::string("MZ installer"));
+    registry.AddValue(kHkcu, "Software\\Shared", "Count", install::DwordValue(7));  // the user's, before both
+    registry.AddKey(kHklm, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+    before = files.List("C:\\");
+    registryBefore = registry.List();
+    PutPack(files, kV1);
+    EXPECT_EQ(InstallWith({"/S"}, files, registry, platform), install::kSilentDone);
+    platform.log.clear();
+    PutPack(files, kV2);
+  }
+  std::string In(const std::string& name) const { return TextOf(files, kProposal + "\\" + name); }
+  std::optional<install::InstallRecord> Record() const {
+    std::string error;
+    const std::optional<install::InstallRecord> record = install::ReadRecord(In("uninstall.ini"), error);
+    EXPECT_TRUE(record.has_value()) << error;
+    return record;
+  }
+  // The uninstaller over the record; its kept bits.
+  int Uninstall() {
+    const std::optional<install::InstallRecord> record = Record();
+    if (!record) return -1;
+    NoRegsvr32 seams;
+    install::Uninstaller uninstaller(*record, kProposal + "\\uninstall.ini", files, registry, platform, seams, seams);
+    while (uninstaller.Step()) {
+    }
+    kept = seams.kept;
+    return uninstaller.kept();
+  }
+  bool Logged(const std::string& line) const { return platform.Logged(line); }
+
+  // The uninstaller's system and window: no library to unregister here, the kept lines taken.
+  struct NoRegsvr32 : install::UninstallSystem, install::UninstallView {
+    std::vector<std::string> kept;
+    std::string ToText(const std::string& ansi) override { return ansi; }
+    std::string SystemFolder() override { return "C:\\windows\\system32"; }
+    std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override {
+      return std::nullopt;
+    }
+    void SetProgress(float) override {}
+    void SetStatus(const std::string&) override {}
+    void Removed(const std::string&) override {}
+    void Kept(const std::string& line) override { kept.push_back(line); }
+  };
+
+  static constexpr std::int32_t kHkcu = packformat::kHkeyCurrentUser;
+  static constexpr std::int32_t kHklm = packformat::kHkeyLocalMachine;
+  MemoryFs files;
+  MemoryRegistry registry;
+  RecordingPlatform platform;
+  std::vector<std::string> before, registryBefore, kept;
+};
+
+TEST_F(Upgrade, WithoutReplaceKeepsEveryEarlierFileAndTheUninstallerTakesOffBoth) {
+  EXPECT_EQ(InstallWith({"/S"}, files, registry, platform), install::kSilentWithErrors | install::kSilentFileKept);
+  EXPECT_EQ(In("writer.exe"), "MZ writer 1");
+  EXPECT_EQ(In("writer.exe.bak"), "MZ writer 2");
+  EXPECT_EQ(In("new.txt"), "new 2");
+  EXPECT_TRUE(Logged("Файл оставлен как был: " + kProposal +
+                     "\\writer.exe (он уже был; заменить файлы прежней "
+                     "установки можно с /REPLACE); новая версия записана рядом: " +
+                     kProposal + "\\writer.exe.bak"));
+  EXPECT_TRUE(Logged("Файл записан: " + kProposal + "\\new.txt"));
+  EXPECT_EQ(platform.log.back(), "Установка завершена, но не все файлы заменены новой версией (код 80).");
+  // The record is the earlier one, updated: v1's files, v2's new one, the kept ones with their .bak.
+  const std::optional<install::InstallRecord> record = Record();
+  ASSERT_TRUE(record.has_value());
+  std::vector<std::string> names;
+  for (const install::RecordedFile& f : record->files) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"help.txt", "same.txt", "writer.exe", "new.txt"}));
+  EXPECT_EQ(record->kept.size(), 3u);
+  ASSERT_EQ(record->values.size(), 3u);
+  // The value written by both keeps what was there before the first.
+  EXPECT_EQ(record->values[1].valueName, "Count");
+  EXPECT_EQ(record->values[1].earlier->bytes, install::DwordValue(7).bytes);
+  EXPECT_EQ(registry.Value(kHkcu, "Software\\Shared", "Count")->bytes, install::DwordValue(2).bytes);
+
+  EXPECT_EQ(Uninstall(), install::kUninstallDone) << kept.front();
+  std::vector<std::string> after = files.List("C:\\");
+  std::vector<std::string> expected = before;
+  // Only the running uninstaller and the two folders holding it are left, for its own removal.
+  for (const std::string& path :
+       {std::string("C:\\Program Files\\Acme\\"), kProposal + "\\", kProposal + "\\uninstall.exe"}) {
+    expected.push_back(path);
+  }
+  std::sort(after.begin(), after.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(registry.List(), registryBefore);
+}
+
+TEST_F(Upgrade, WithReplaceReplacesOnlyWhatTheUserLeftAlone) {
+  files.AddFile(kProposal + "\\help.txt", std::string("help 1, my notes"));  // changed by the user
+  EXPECT_EQ(InstallWith({"/S", "/REPLACE"}, files, registry, platform),
+            install::kSilentWithErrors | install::kSilentFileKept);
+  EXPECT_EQ(In("writer.exe"), "MZ writer 2");
+  EXPECT_FALSE(files.HasFile(kProposal + "\\writer.exe.bak"));
+  EXPECT_EQ(In("same.txt"), "same");
+  EXPECT_EQ(In("help.txt"), "help 1, my notes");
+  EXPECT_EQ(In("help.txt.bak"), "help 2");
+  EXPECT_TRUE(Logged("Файл заменён новой версией: " + kProposal + "\\writer.exe"));
+  EXPECT_TRUE(Logged("Файл оставлен как был: " + kProposal +
+                     "\\help.txt (его создала не прежняя установка, или он "
+                     "изменён после неё); новая версия записана рядом: " +
+                     kProposal + "\\help.txt.bak"));
+  EXPECT_TRUE(Logged("Файл записан: " + kProposal + "\\new.txt"));
+  // Replaced through the one replacing routine, never renamed over.
+  const auto replaced = std::count_if(files.calls().begin(), files.calls().end(), [&](const MemoryFs::Call& c) {
+    return c.op == MemoryFs::Op::Replace && c.path == kProposal + "\\writer.exe";
+  });
+  EXPECT_EQ(replaced, 1);
+  const std::optional<install::InstallRecord> record = Record();
+  ASSERT_TRUE(record.has_value());
+  ASSERT_EQ(record->kept.size(), 1u);
+  EXPECT_EQ(record->kept[0].name, "help.txt");
+
+  // The user's help stays, and its folder with it; everything else of both versions goes.
+  EXPECT_EQ(Uninstall(), install::kUninstallFileKept);
+  EXPECT_EQ(kept, (std::vector<std::string>{"Оставлен файл " + kProposal + "\\help.txt: он изменён после установки"}));
+  EXPECT_EQ(files.List(kProposal), (std::vector<std::string>{kProposal + "\\help.txt", kProposal + "\\uninstall.exe"}));
+  EXPECT_EQ(registry.List(), registryBefore);
+}
+
+TEST_F(Upgrade, WithReplaceAFileOfAnotherOriginIsKept) {
+  // A file of the user's where v1 installed none: v1 kept it, so v2 replaces nothing of it either.
+  MemoryFs fresh;
+  files = fresh;
+  files.AddDrive('D');
+  files.AddFile(kPack + "\\install.exe", std::string("MZ installer"));
+  files.AddFile(kProposal + "\\writer.exe", std::string("the user's own writer"));
+  PutPack(files, kV1);
+  EXPECT_EQ(InstallWith({"/S", "/REPLACE"}, files, registry, platform),
+            install::kSilentWithErrors | install::kSilentFileKept);
+  PutPack(files, kV2);
+  EXPECT_EQ(InstallWith({"/S", "/REPLACE"}, files, registry, platform),
+            install::kSilentWithErrors | install::kSilentFileKept);
+  EXPECT_EQ(In("writer.exe"), "the user's own writer");
+  EXPECT_EQ(In("writer.exe.bak"), "MZ writer 2");
+  EXPECT_EQ(In("help.txt"), "help 2");
+}
+
 TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
   std::string error;
   auto options =
       install::ParseSilentArguments({"/s", "-SHORTCUTS", "--Log=C:\\install log.txt", "/D=C:\\Program", "Files\\X"}, error);
   ASSERT_TRUE(options.has_value()) << error;
   EXPECT_TRUE(options->shortcuts);
+  EXPECT_FALSE(options->replace);
+  EXPECT_TRUE(install::ParseSilentArguments({"/S", "-replace"}, error)->replace);
   EXPECT_EQ(options->logFile, "C:\\install log.txt");
   EXPECT_EQ(options->targetFolder, "C:\\Program Files\\X");
   EXPECT_FALSE(options->help);
@@ -437,6 +650,7 @@ TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
       {{"/DIR=C:\\a", "/D=C:\\b"}, "папка установки задана второй раз"},
       {{"/S=1"}, "параметр «/S=1» пишется без значения"},
       {{"--version=2"}, "параметр «--version=2» пишется без значения"},
+      {{"/REPLACE=yes"}, "параметр «/REPLACE=yes» пишется без значения"},
   };
   for (const auto& [arguments, message] : wrong) {
     EXPECT_FALSE(install::ParseSilentArguments(arguments, error).has_value()) << message;

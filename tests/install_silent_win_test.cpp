@@ -328,6 +328,12 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   EXPECT_NE(silentFiles[L"testlib.dll.registered"], pageFiles[L"testlib.dll.registered"]);
   silentFiles.erase(L"testlib.dll.registered");
   pageFiles.erase(L"testlib.dll.registered");
+  // Each left its uninstaller (a copy of the program that ran: this test, and install.exe) and its record
+  // (naming its own folder).
+  for (auto* files : {&silentFiles, &pageFiles}) {
+    for (const wchar_t* own : {L"uninstall.exe", L"uninstall.ini"})
+      EXPECT_EQ(files->erase(own), 1u) << uidriver::Narrow(own);
+  }
   EXPECT_EQ(silentFiles, pageFiles);
   EXPECT_EQ(silentFiles.size(), 3u);
   EXPECT_EQ(Values(), pageValues);
@@ -353,10 +359,19 @@ TEST_F(SilentInstall, WritesOnlyBesideTheFinalFilesAndKeepsAnEarlierVersion) {
   ASSERT_TRUE(watch.armed());
 
   const Outcome outcome = Run(L"/S " + LogArgument() + L" \"/D=" + target.wstring());
-  EXPECT_EQ(outcome.status, 0u) << outcome.log;
+  EXPECT_EQ(outcome.status, 16u + 64u) << outcome.log;  // the earlier version kept
   // A file made after the installer ended is reported after everything it did.
   testsupport::WriteText(target / L"конец", "");
   ASSERT_TRUE(watch.Until(L"конец", 15000)) << "the folder's reports did not come";
+  // Beside them only the uninstaller and the installation record, which is saved whole through the one
+  // replacing routine's temporary files ("~new<process>-<n>.tmp") after every update.
+  for (auto* names : {&watch.created, &watch.renamedTo}) {
+    for (auto name = names->begin(); name != names->end();) {
+      const bool scratch =
+          name->rfind(L"~new", 0) == 0 && name->size() > 4 && name->substr(name->size() - 4) == L".tmp";
+      name = scratch || *name == L"uninstall.exe" || *name == L"uninstall.ini" ? names->erase(name) : std::next(name);
+    }
+  }
 
   EXPECT_EQ(watch.created, (std::set<std::wstring>{L"редактор.exe.bak", L"справка.chm.txt.bak", L"testlib.dll.bak",
                                                    L"конец"}));

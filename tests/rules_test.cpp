@@ -15,6 +15,7 @@
 #include "kitcli/cli.h"
 #include "kitcli/verify.h"
 #include "memoryfs.h"
+#include "memoryregistry.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 #include "packformat/rules.h"
@@ -209,17 +210,21 @@ void AddPack(const RuleRow& row, MemoryFs& files) {
 
 // ---- The installer's silent run over it.
 
-class Registry : public install::RegistryWriters {
+class Registry : public testsupport::MemoryRegistry {
  public:
-  std::vector<std::string> written;  // the value names
-  void RegWriteString(std::int32_t, const std::string&, const std::string& name, const std::string&) override {
+  std::vector<std::string> written;  // the names of the pack's values the writers were given
+  void RegWriteString(std::int32_t hive, const std::string& key, const std::string& name,
+                      const std::string& data) override {
     written.push_back(name);
+    MemoryRegistry::RegWriteString(hive, key, name, data);
   }
-  void RegWriteDword(std::int32_t, const std::string&, const std::string& name, std::int32_t) override {
+  void RegWriteDword(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
     written.push_back(name);
+    MemoryRegistry::RegWriteDword(hive, key, name, data);
   }
-  void RegWriteBinary(std::int32_t, const std::string&, const std::string& name, std::int32_t) override {
+  void RegWriteBinary(std::int32_t hive, const std::string& key, const std::string& name, std::int32_t data) override {
     written.push_back(name);
+    MemoryRegistry::RegWriteBinary(hive, key, name, data);
   }
 };
 
@@ -234,6 +239,8 @@ class Platform : public install::SilentPlatform, public install::EngineSystem, p
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string&) override {}
   double Random() override { return 0.5; }
+  std::string OwnProgram() override { return ""; }
+  std::string Today() override { return "20261225"; }
   std::string ProgramsFolder() override { return ""; }
   std::string DesktopFolder() override { return ""; }
   bool SaveLink(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,

@@ -206,7 +206,10 @@ class Timer {
   double due_ = 0;     // the next tick's deadline, on NowMs's clock
 };
 
-enum class MsgIcon { None, Information, Exclamation, Critical };
+enum class MsgIcon { None, Information, Exclamation, Critical, Question };
+// The buttons of a message box, and the one the user pressed.
+enum class MsgButtons { Ok, YesNo };
+enum class MsgAnswer { Ok, Yes, No };
 
 class Form {
  public:
@@ -292,14 +295,18 @@ void InitProgram(const std::string& title);
 int RunMessageLoop();                        // until EndProgram
 // Runs the program's message loop, timers included, until `done` is true (checked before each message
 // or tick) or `timeoutMs` have passed; returns `done`'s last answer. For tests and benchmarks that show a
-// program's windows in their own process.
+// program's windows in their own process, and for a window that waits for another program meanwhile
+// (`done` is asked at least every 100 ms).
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
-[[noreturn]] void EndProgram();              // ends the program at once
+[[noreturn]] void EndProgram(int exitCode = 0);  // ends the program at once
 const std::string& ProgramTitle();
 std::string ProgramFolder();                 // the folder of the running exe, ANSI, no trailing "\"
 std::string CurrentFolder();                 // the process's current folder, UTF-8
 
 void MsgBox(const Form* owner, const std::string& text, MsgIcon icon = MsgIcon::None);
+// A message box with the given buttons (the system's own, in the system's language: "Да" and "Нет" on a
+// Russian system), the first one the default; closing a yes/no box without an answer is not offered.
+MsgAnswer MsgBox(const Form* owner, const std::string& text, MsgIcon icon, MsgButtons buttons);
 // The input box: nullopt when cancelled.
 std::optional<std::string> InputBox(const Form* owner, const std::string& prompt, const std::string& title,
                                     const std::string& initial = "");

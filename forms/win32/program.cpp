@@ -198,10 +198,10 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
-void EndProgram() {
+void EndProgram(int exitCode) {
   // At once, as the programs' windows promise: nothing is undone and no other window is asked.
   if (program().oleReady) OleUninitialize();
-  ExitProcess(0);
+  ExitProcess(static_cast<UINT>(exitCode));
 }
 
 const std::string& ProgramTitle() { return program().title; }
@@ -223,17 +223,26 @@ std::string ProgramFolder() {
 }
 
 void MsgBox(const Form* owner, const std::string& text, MsgIcon icon) {
-  UINT type = MB_OK;
+  (void)MsgBox(owner, text, icon, MsgButtons::Ok);
+}
+
+MsgAnswer MsgBox(const Form* owner, const std::string& text, MsgIcon icon, MsgButtons buttons) {
+  UINT type = buttons == MsgButtons::YesNo ? MB_YESNO : MB_OK;
   switch (icon) {
     case MsgIcon::None: break;
     case MsgIcon::Information: type |= MB_ICONINFORMATION; break;
     case MsgIcon::Exclamation: type |= MB_ICONEXCLAMATION; break;
     case MsgIcon::Critical: type |= MB_ICONERROR; break;
+    case MsgIcon::Question: type |= MB_ICONQUESTION; break;
   }
   HWND parent = owner != nullptr && owner->Created() ? owner->hwnd() : GetActiveWindow();
   // The box's own loop keeps no frames: the bars show where they stand before it opens.
   PaintHeldBars();
-  MessageBoxW(parent, Widen(text).c_str(), Widen(program().title).c_str(), type);
+  switch (MessageBoxW(parent, Widen(text).c_str(), Widen(program().title).c_str(), type)) {
+    case IDYES: return MsgAnswer::Yes;
+    case IDNO: return MsgAnswer::No;
+    default: return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+  }
 }
 
 void Beep() { MessageBeep(MB_OK); }

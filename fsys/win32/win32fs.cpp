@@ -113,6 +113,11 @@ bool Win32FileSystem::Move(const std::string& from, const std::string& to) {
 
 bool Win32FileSystem::Remove(const std::string& path) { return DeleteFileW(WidePath(path).c_str()) != 0; }
 
+// RemoveDirectoryW refuses a folder that holds anything, and a drive root.
+bool Win32FileSystem::RemoveFolder(const std::string& path) {
+  return RemoveDirectoryW(WidePath(path).c_str()) != 0;
+}
+
 bool Win32FileSystem::Read(const std::string& path, Bytes& bytes) {
   return ReadAtMost(path, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()), bytes);
 }

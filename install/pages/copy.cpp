@@ -56,6 +56,10 @@ void Copy::Load() {
   button(kExit).SetEnabled(false);
   button("nextb").SetEnabled(false);
   engine_.emplace(description, app_.folder(), files_, registry_, static_cast<EngineView&>(*this), system_);
+  // The wizard keeps its rule for existing files: they stay, the new version beside them as ".bak".
+  RecordOptions recording;
+  recording.createdFolders = app_.inst().createdFolders();
+  engine_->KeepRecord(recording);
   forms::RemoveCloseMenu(*this);
 }
 

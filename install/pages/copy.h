@@ -26,6 +26,9 @@ class Copy : public forms::Form, private EngineView {
 
   // The engine's state (7 once finished); 0 before the page has loaded.
   std::uint8_t mode() const { return engine_ ? engine_->mode() : std::uint8_t{kNextFile}; }
+  // The installation record the engine keeps, for the finish page's shortcuts; nothing before the
+  // engine's first tick or without a record.
+  RecordKeeper* record() { return engine_ ? engine_->record() : nullptr; }
 
  protected:
   void Load() override;

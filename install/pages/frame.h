@@ -24,6 +24,12 @@ extern const forms::Font kLargeTitleFont;  // Arial Black 18 pt
 inline constexpr forms::Colour kTitleColour = forms::kDarkRed;
 inline constexpr unsigned kText = forms::kTransparent | forms::kWordWrap;
 
+// The frame's window: its client size in twips, and its side picture `Picture1` at the left, which the
+// uninstaller's window shares with the pages.
+inline constexpr int kFrameWidth = 9525;
+inline constexpr int kFrameHeight = 4845;
+extern const forms::ControlSpec kSidePicture;
+
 // Names of the frame's controls; the Next button is `next` on mainfrm and last, `nextb` elsewhere.
 inline constexpr const char* kBack = "back";
 inline constexpr const char* kExit = "exit";

@@ -66,7 +66,7 @@ void Inst::nextb_Click() {
   // The walk starts where the browser's list stands: the process's current folder for a list not made
   // yet, which is where a new list starts.
   const std::string start = browser.Created() ? browser.dirList("DirS").Path() : forms::CurrentFolder();
-  const std::string end = Fatality(files, target, forms::Utf8ToAnsi(start));
+  const std::string end = Fatality(files, target, forms::Utf8ToAnsi(start), &createdFolders_);
   if (browser.Created()) (void)browser.dirList("DirS").SetPath(forms::AnsiToUtf8(end));
   if (app_.varn().Visible()) return;
   app_.GoToInstall(*this);

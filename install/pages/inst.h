@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "forms/win32/form.h"
 
@@ -21,6 +22,8 @@ class Inst : public forms::Form {
   // folder lives; read it afresh at every use.
   std::string ptiiText();
   void SetPtiiText(const std::string& text);
+  // The folders the walk of "Далее >" created (ANSI, shallowest first), for the installation record.
+  const std::vector<std::string>& createdFolders() const { return createdFolders_; }
 
   void Command1_Click();  // "Обзор": the folder browser, modal
   void nextb_Click();     // existence test, then the confirmation or the walk
@@ -32,6 +35,7 @@ class Inst : public forms::Form {
 
  private:
   App& app_;
+  std::vector<std::string> createdFolders_;
 };
 
 }  // namespace install

@@ -69,8 +69,16 @@ void Last::Finish() {
   const FinishNames names = MakeFinishNames(description, sPathToStartMenuPrograms_, target, app_.folder());
   // A shortcut that cannot be made is passed over silently.
   const OfferedShortcuts chosen{checkBox("Check1").Value() == 1, checkBox("Check3").Value() == 1};
-  MakeShortcuts(description, names, sPathToStartMenuPrograms_, target, chosen, app_.files(), links_,
-                [](const std::string&, bool) {});
+  // What is made goes into the installation record, for the uninstaller.
+  RecordKeeper* record = app_.copy().record();
+  MakeShortcuts(
+      description, names, sPathToStartMenuPrograms_, target, chosen, app_.files(), links_,
+      [record](const std::string& file, bool saved) {
+        if (saved && record != nullptr) (void)record->AddShortcut(file);
+      },
+      [record](const std::string& folder) {
+        if (record != nullptr) (void)record->AddGroup(folder);
+      });
   if (checkBox("Check4").Value() == 1) {
     // Notepad by its full path in the system folder, never through the search, which would look in the
     // pack first; the read-me's path quoted, as it may hold blanks.

@@ -8,6 +8,7 @@
 #include "forms/win32/form.h"
 #include "fsys/win32/win32fs.h"
 #include "install/win32/registry.h"
+#include "install/win32/runlog.h"
 #include "install/win32/shell.h"
 #include "install/silent.h"
 #include "install/win32/system.h"
@@ -16,65 +17,6 @@
 namespace install {
 
 namespace {
-
-// Lines end with CR LF in the log and on the console, whatever a message holds.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
-// Writes to the standard output or error (`which`) the installer was started with, or else to the
-// console of the program that started it; false when there is neither (started from the shell). Help
-// and version go to the output, errors to the error stream, as kitwright-cli has them.
-bool Tell(const std::string& utf8, DWORD which = STD_ERROR_HANDLE) {
-  const std::string text = WithCrLf(utf8);
-  DWORD written = 0;
-  DWORD mode = 0;
-  HANDLE handle = GetStdHandle(which);
-  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-    if (GetConsoleMode(handle, &mode)) {
-      const std::wstring wide = text::Widen(text);
-      return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
-    }
-    return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
-  }
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-  handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const std::wstring wide = L"\r\n" + text::Widen(text);
-  const bool told = WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
-  CloseHandle(handle);
-  return told;
-}
-
-// The log: a UTF-8 text file with a byte order mark (so Notepad shows the Cyrillic), written line by
-// line as the installation goes, so that it tells how far an installation came that was cut off.
-class LogFile {
- public:
-  bool Open(const std::string& utf8Path) {
-    handle_ = CreateFileW(text::Widen(utf8Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle_ != INVALID_HANDLE_VALUE && Write("\xEF\xBB\xBF");
-  }
-  ~LogFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  void Line(const std::string& utf8) {
-    if (handle_ != INVALID_HANDLE_VALUE) (void)Write(WithCrLf(utf8) + "\r\n");
-  }
-
- private:
-  bool Write(const std::string& bytes) {
-    DWORD written = 0;
-    return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE &&
-           written == bytes.size();
-  }
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 class Platform : public SilentPlatform {
  public:
@@ -91,15 +33,6 @@ class Platform : public SilentPlatform {
  private:
   LogFile& log_;
 };
-
-// The log file named on the line, also when another argument is wrong, so a wrong line is logged too.
-std::optional<std::string> LogArgument(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    const std::optional<cmdline::Option> option = cmdline::ParseOption(argument);
-    if (option && option->name == "log" && !option->value.empty()) return option->value;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 

@@ -157,6 +157,19 @@ bool MemoryFs::Remove(const std::string& path) {
   return true;
 }
 
+bool MemoryFs::RemoveFolder(const std::string& path) {
+  if (Fails(Op::RemoveFolder, path)) return false;
+  const std::string key = Key(path);
+  const auto it = nodes_.find(key);
+  if (it == nodes_.end() || !it->second.folder || IsRootKey(key)) return false;
+  // What a folder holds has keys that start with its key and a "\".
+  const std::string below = key + "\\";
+  const auto inside = nodes_.lower_bound(below);
+  if (inside != nodes_.end() && inside->first.compare(0, below.size(), below) == 0) return false;
+  nodes_.erase(it);
+  return true;
+}
+
 bool MemoryFs::Read(const std::string& path, fsys::Bytes& bytes) {
   if (Fails(Op::Read, path)) return false;
   const Node* node = Find(path);

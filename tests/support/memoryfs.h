@@ -15,7 +15,7 @@ namespace testsupport {
 class MemoryFs : public fsys::FileSystem {
  public:
   // The operations as the fault switch and the call log name them.
-  enum class Op { Exists, IsFolder, MakeFolder, Copy, Move, Remove, Read, WriteNew, Replace };
+  enum class Op { Exists, IsFolder, MakeFolder, Copy, Move, Remove, RemoveFolder, Read, WriteNew, Replace };
   struct Call {
     Op op;
     std::string path;  // the first path argument
@@ -52,6 +52,7 @@ class MemoryFs : public fsys::FileSystem {
   bool Copy(const std::string& from, const std::string& to, bool failIfExists) override;
   bool Move(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
   bool Read(const std::string& path, fsys::Bytes& bytes) override;
   bool WriteNew(const std::string& path, const fsys::Bytes& bytes) override;
   bool Replace(const std::string& path, const fsys::Bytes& bytes) override;
