@@ -123,9 +123,8 @@ bool NeedsEscape(unsigned char c) {
   return c == kEscape || c == kSeparator || c == packformat::kTerminator || c < 0x20;
 }
 
-std::string Escaped(const std::string& field) {
-  std::string text;
-  text.reserve(field.size());
+// Appends the field to `text`, escaped.
+void AppendEscaped(std::string& text, const std::string& field) {
   for (const char ch : field) {
     const auto c = static_cast<unsigned char>(ch);
     if (NeedsEscape(c)) {
@@ -136,7 +135,6 @@ std::string Escaped(const std::string& field) {
       text += ch;
     }
   }
-  return text;
 }
 
 int HexValue(char c) {
@@ -308,7 +306,7 @@ class TextWriter {
   }
   TextWriter& Field(const std::string& field) {
     text_ += kSeparator;
-    text_ += Escaped(field);
+    AppendEscaped(text_, field);
     return *this;
   }
   void End() {
@@ -344,7 +342,10 @@ std::uint32_t Crc32(const fsys::Bytes& bytes) {
 }
 
 std::string RecordText(const InstallRecord& record) {
-  std::string text = kRecordFormat;
+  std::string text;
+  // Most records are mostly files: a line of some 40 bytes each, so the text is seldom copied as it grows.
+  text.reserve(256 + 48 * (record.files.size() + record.kept.size() + record.values.size()));
+  text = kRecordFormat;
   text += packformat::kTerminator;
   text += kLineEnd;
   TextWriter w(text);
@@ -509,7 +510,17 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
 
 namespace {
 
-bool Same(const std::string& a, const std::string& b) { return packformat::FoldCase(a) == packformat::FoldCase(b); }
+// Equal as Windows compares names, without folding copies of both: this runs for every entry at every
+// update.
+bool Same(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && packformat::FoldCase(std::string(1, a[i])) != packformat::FoldCase(std::string(1, b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 bool SameKey(const RecordedKey& key, std::int32_t hive, const std::string& path) {
   return key.hive == hive && Same(key.path, path);
