@@ -48,13 +48,19 @@ cp1251() { printf '%s\n' "$1" | sed 's/$/\r/' | iconv -f UTF-8 -t CP1251; }
 # A pack of one file for the installer: its description files, a licence, a read-me and data\demo.dat
 # in the stored stream form ("HE0", carriage return, the bytes unchanged), which every decoder reads.
 # The target folder it proposes is removed from the prefix, so every run sees the same pages.
-# What an earlier installation of the demo pack left: its target folder, its program group and its
-# desktop shortcut (which would grey the finish page's shortcut options).
+# What an earlier installation of the demo pack left (a run cut off before its uninstallation): its
+# target folder, its program group and its desktop shortcut (which would grey the finish page's shortcut
+# options), its registry values and its entry in the list of installed programs, so that every run
+# installs onto the same clean machine and its uninstallation can be asked to leave nothing.
 remove_installed() {
   rm -rf "$WINEPREFIX/drive_c/Program Files/Ромашка"
   for user in "$WINEPREFIX"/drive_c/users/*; do
     rm -rf "$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Ромашка"
     rm -f "$user/Desktop/Редактор.lnk"
+  done
+  for key in 'HKCU\Software\Ромашка' 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ромашка_Редактор' \
+             'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ромашка_Редактор'; do
+    wine reg delete "$key" /f >/dev/null 2>&1 || true
   done
 }
 
