@@ -74,14 +74,8 @@ bool IsKeyBelowRoot(std::int32_t hive, const std::string& path) {
 }
 
 std::string HiveName(std::int32_t hive) {
-  switch (hive) {
-    case packformat::kHkeyClassesRoot: return "HKEY_CLASSES_ROOT";
-    case packformat::kHkeyCurrentUser: return "HKEY_CURRENT_USER";
-    case packformat::kHkeyLocalMachine: return "HKEY_LOCAL_MACHINE";
-    case packformat::kHkeyUsers: return "HKEY_USERS";
-    case packformat::kHkeyPerformanceData: return "HKEY_PERFORMANCE_DATA";
-    default: return std::to_string(hive);
-  }
+  const char* name = packformat::RootKeyName(hive);
+  return name != nullptr ? name : std::to_string(hive);
 }
 
 bool SameValue(const fsys::Bytes& bytes, std::uint64_t size, std::uint32_t crc) {

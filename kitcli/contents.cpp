@@ -89,14 +89,8 @@ std::string Column(const std::optional<std::int64_t>& value, const char* otherwi
 }
 
 const char* HiveName(std::int32_t hive) {
-  switch (hive) {
-    case packformat::kHkeyClassesRoot: return "HKEY_CLASSES_ROOT";
-    case packformat::kHkeyCurrentUser: return "HKEY_CURRENT_USER";
-    case packformat::kHkeyLocalMachine: return "HKEY_LOCAL_MACHINE";
-    case packformat::kHkeyUsers: return "HKEY_USERS";
-    case packformat::kHkeyPerformanceData: return "HKEY_PERFORMANCE_DATA";
-    default: return "(куст не распознан)";
-  }
+  const char* name = packformat::RootKeyName(hive);
+  return name != nullptr ? name : "(куст не распознан)";
 }
 
 const char* TypeName(const std::string& type) {

@@ -117,6 +117,13 @@ void parsE(const RecordList& records, PackDescription& description) {
   }
 }
 
+const char* RootKeyName(std::int32_t hive) {
+  for (const RootKey& key : kRootKeys) {
+    if (key.value == hive) return key.name;
+  }
+  return nullptr;
+}
+
 std::int32_t HiveValue(const std::string& hiveText) {
   for (const RootKey& key : kRootKeys) {
     if (hiveText == key.name) return key.value;

@@ -122,6 +122,10 @@ void readlib(const std::string& librariesText, PackDescription& description);
 // that is not a predefined root key must never reach the registry as a key handle.
 std::int32_t HiveValue(const std::string& hiveText);
 
+// The name of the root key a handle value stands for ("HKEY_CURRENT_USER"), or nullptr for a value that
+// is none of the five.
+const char* RootKeyName(std::int32_t hive);
+
 // The whole start-up load: readcfg, the two names, parsE, readreg, readlib.
 PackDescription LoadPackDescription(const std::string& deployText, const std::string& registryText,
                                     const std::string& librariesText);
