@@ -232,12 +232,14 @@ class Platform : public install::SilentPlatform, public install::EngineSystem, p
  public:
   std::vector<std::string> log;
   void Log(const std::string& line) override { log.push_back(line); }
+  void Report(const std::string& line) override { log.push_back(line); }
   std::optional<std::string> ToAnsi(const std::string& utf8) override { return packformat::Utf8ToCp1251(utf8); }
   std::string CurrentFolder() override { return "C:\\"; }
   std::string ToText(const std::string& ansi) override { return *packformat::Cp1251ToUtf8(ansi); }
   std::string SystemFolder() override { return "C:\\windows\\system32"; }
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string&) override {}
+  std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override { return 0; }
   double Random() override { return 0.5; }
   std::string OwnProgram() override { return ""; }
   std::string Today() override { return "20261225"; }
