@@ -43,6 +43,12 @@ bool WaitForFile(const fs::path& path, int ms) {
   return false;
 }
 
+// A text value as the registry holds it (UTF-16 with its terminating NUL), as text.
+std::wstring TextValue(const std::pair<DWORD, std::vector<unsigned char>>& value) {
+  if (value.first != REG_SZ || value.second.size() % 2 != 0 || value.second.size() < 2) return L"<no text value>";
+  return std::wstring(reinterpret_cast<const wchar_t*>(value.second.data()), value.second.size() / 2 - 1);
+}
+
 // The values under the test key of both roots, by root, key path and name: type and bytes.
 std::map<std::wstring, std::pair<DWORD, std::vector<unsigned char>>> Values() {
   std::map<std::wstring, std::pair<DWORD, std::vector<unsigned char>>> values;
@@ -217,7 +223,8 @@ class SilentInstall : public testing::Test {
     request.product = uidriver::Narrow(product_);
     request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Ordalis silent test\\Ключ/Имя/Привет, мир",
                              "2/HKEY_LOCAL_MACHINE/Software\\Ordalis silent test/Счёт/258",
-                             "3/HKEY_CURRENT_USER/Software\\Ordalis silent test/Флаги/-1"};
+                             "3/HKEY_CURRENT_USER/Software\\Ordalis silent test/Флаги/-1",
+                             "1/HKEY_CURRENT_USER/Software\\Ordalis silent test/Папка/{app}"};
     request.libraries = {(sources / L"testlib.dll").u8string()};
     request.installer = fs::path(uidriver::Widen(KIT_INSTALL_EXE)).u8string();
     const makepack::PackResult made = makepack::MakePack(request);
@@ -312,8 +319,12 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   EXPECT_EQ(ReadLink(GroupLink()), Expected(byPage));
   DeleteShortcuts();
   ASSERT_TRUE(WaitForFile(byPage / L"testlib.dll.registered", testsupport::kOtherProcessMs));
-  const auto pageValues = Values();
-  ASSERT_EQ(pageValues.size(), 3u);
+  auto pageValues = Values();
+  ASSERT_EQ(pageValues.size(), 4u);
+  // "{app}" is the folder each installed into.
+  const std::wstring folderValue = L"HKCU\\" + std::wstring(kKey) + L"\\Папка";
+  EXPECT_EQ(TextValue(pageValues[folderValue]), byPage.wstring());
+  pageValues.erase(folderValue);
   DeleteValues();
 
   // The silent installation into a folder with blanks that does not exist yet.
@@ -340,7 +351,10 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   }
   EXPECT_EQ(silentFiles, pageFiles);
   EXPECT_EQ(silentFiles.size(), 3u);
-  EXPECT_EQ(Values(), pageValues);
+  auto silentValues = Values();
+  EXPECT_EQ(TextValue(silentValues[folderValue]), silent.wstring());
+  silentValues.erase(folderValue);
+  EXPECT_EQ(silentValues, pageValues);
   EXPECT_EQ(ReadLink(DesktopLink()), Expected(silent));
   EXPECT_EQ(ReadLink(GroupLink()), Expected(silent));
   EXPECT_NE(outcome.log.find("Папка установки: " + silent.u8string() + "\r\n"), std::string::npos) << outcome.log;
@@ -481,12 +495,8 @@ TEST_F(SilentInstall, SaysWhatFailedOnTheConsoleWithoutALog) {
   EXPECT_EQ(quiet.status, DWORD{install::kSilentWithErrors | install::kSilentNotRegistered});
   EXPECT_EQ(quiet.err, failed + outcome);
   EXPECT_EQ(quiet.out, "");
-  const auto values = Values();
-  const auto path = values.find(L"HKCU\\" + std::wstring(kKey) + L"\\Путь");
-  ASSERT_NE(path, values.end());
-  const std::wstring written = (target / L"сапёр.exe").wstring();
-  EXPECT_EQ(path->second.first, DWORD{REG_SZ});
-  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(path->second.second.data())), written);
+  auto values = Values();
+  EXPECT_EQ(TextValue(values[L"HKCU\\" + std::wstring(kKey) + L"\\Путь"]), (target / L"сапёр.exe").wstring());
 
   const Outcome logged = Run(L"/S /REPLACE " + LogArgument() + L" \"/DIR=" + target.wstring() + L"\"");
   EXPECT_EQ(logged.status, quiet.status);
