@@ -74,12 +74,14 @@ class NullRegistry : public install::RegistryEditor {
 class NullPlatform : public install::SilentPlatform, public install::EngineSystem, public install::LinkWriter {
  public:
   void Log(const std::string&) override {}
+  void Report(const std::string&) override {}
   std::string ToText(const std::string& ansi) override { return ansi; }
   std::optional<std::string> ToAnsi(const std::string& utf8) override { return utf8; }
   std::string CurrentFolder() override { return "\\"; }
   std::string SystemFolder() override { return "\\system32"; }
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string&) override {}
+  std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override { return 0; }
   double Random() override { return 0.5; }
   // The installer the pack was built with, copied as the uninstaller as install.exe copies itself.
   std::string own;

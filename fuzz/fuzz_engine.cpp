@@ -52,7 +52,7 @@ class View : public install::EngineView, public install::EngineSystem {
   void SetPro1(float value) override { Check(value >= 0 && value <= 100); }
   void SetPro2(float value) override { Check(value >= 0 && value <= 100); }
   void SetInterval(int ms) override { Check(ms >= 0 && ms <= 450); }
-  void ShowError(install::ErrorBox, const std::string&) override {}
+  void ShowError(install::ErrorBox, const std::string&, const std::string&) override {}
   void ShowStarting(const std::string&) override {}
   void ShowFinished() override { ++finished; }
   void Beep() override {}
@@ -65,6 +65,11 @@ class View : public install::EngineView, public install::EngineSystem {
     const std::string prefix = "\"" + program + "\" /s \"";
     Check(commandLine.compare(0, prefix.size(), prefix) == 0 && commandLine.back() == '"');
     Check(Inside(commandLine.substr(prefix.size(), commandLine.size() - prefix.size() - 1), kTarget));
+  }
+  std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
+                                          int) override {
+    StartProcess(program, commandLine);
+    return 0;
   }
   double Random() override { return 0.99; }
   std::string OwnProgram() override { return ""; }

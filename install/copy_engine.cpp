@@ -64,7 +64,11 @@ void InstallEngine::SetStatus(const std::string& dist, const std::string& mest) 
 }
 
 void InstallEngine::Error(ErrorBox error, const std::string& name, const std::string& value) {
-  view_.ShowError(error, ErrorText(error, system_.ToText(name), system_.ToText(value)));
+  view_.ShowError(error, ErrorText(error, system_.ToText(name), system_.ToText(value)), "");
+}
+
+void InstallEngine::FileError(ErrorBox error, const std::string& file) {
+  view_.ShowError(error, ErrorText(error), system_.ToText(file));
 }
 
 // Every change of `mode_` is made here, in the order of the states; the helpers only act.
@@ -117,7 +121,7 @@ void InstallEngine::Tick() {
       } else {
         // No copy was made, so there is nothing of ours to unpack; a file that has the copy's name now
         // is not ours, and is neither read nor deleted.
-        Error(ErrorBox::NotUnpacked);
+        FileError(ErrorBox::NotUnpacked, outputfile);
       }
       FileDone();
       mode_ = LastFile() ? kRegistry : kNextFile;
@@ -230,7 +234,7 @@ void InstallEngine::CopyStep() {
   if (name && files_.Copy(packed, Target(*name), /*failIfExists=*/true)) {
     copyName_ = name;
   } else {
-    Error(ErrorBox::NotCopied);
+    FileError(ErrorBox::NotCopied, packed);
   }
 }
 
@@ -282,7 +286,7 @@ void InstallEngine::Filesobr(const std::string& inputfile, const std::string& ou
     if (keeper_ && files_.Read(inputfile, copy)) {
       (void)keeper_->AddFile(packformat::FileNameOf(inputfile), copy.size(), Crc32(copy));
     }
-    Error(ErrorBox::NotUnpacked);
+    FileError(ErrorBox::NotUnpacked, outputfile);
   }
 }
 
@@ -290,12 +294,12 @@ void InstallEngine::UnpackFromPack(const std::string& packed, const std::string&
   fsys::Bytes bytes;
   if (!files_.Read(packed, bytes)) {
     // What the page shows when the copy fails, and then when there is no copy to unpack.
-    Error(ErrorBox::NotCopied);
-    Error(ErrorBox::NotUnpacked);
+    FileError(ErrorBox::NotCopied, packed);
+    FileError(ErrorBox::NotUnpacked, outputfile);
     return;
   }
   if (!Decode(bytes)) {
-    Error(ErrorBox::NotUnpacked);
+    FileError(ErrorBox::NotUnpacked, outputfile);
     return;
   }
   // Asked to replace, a file the earlier installation created and nobody changed since takes the new
@@ -316,7 +320,7 @@ void InstallEngine::UnpackFromPack(const std::string& packed, const std::string&
     placed = files_.WriteNewThenMove(temporary, outputfile, bytes);
   }
   if (placed == Where::kNowhere) {
-    Error(ErrorBox::NotUnpacked);
+    FileError(ErrorBox::NotUnpacked, outputfile);
   } else {
     Placed(placed == Where::kFinal ? EngineView::Placement::kWritten : EngineView::Placement::kKept, outputfile, bytes);
   }
@@ -330,12 +334,15 @@ void InstallEngine::RegNew() {
     if (const auto finding = packformat::CheckRegistryEntry(entry)) {
       view_.ShowError(ErrorBox::RegistryNotWritten,
                       RegistryErrorText(finding->fault, system_.ToText(entry.keyPath + "\\" + entry.valueName),
-                                        system_.ToText(finding->part)));
+                                        system_.ToText(finding->part)),
+                      "");
       continue;
     }
     if (entry.valueType == "1") {
-      WriteValue(entry, StringValue(entry.valueData),
-                 [&] { registry_.RegWriteString(entry.hive, entry.keyPath, entry.valueName, entry.valueData); });
+      // Read afresh, as every use of the target folder: the value follows the folder being installed into.
+      const std::string data = WithTargetFolder(entry.valueData, view_.TargetFolder());
+      WriteValue(entry, StringValue(data),
+                 [&] { registry_.RegWriteString(entry.hive, entry.keyPath, entry.valueName, data); });
     }
     if (entry.valueType == "2" || entry.valueType == "3") {
       const std::int32_t number = *packformat::RegistryNumber(entry.valueData);
@@ -387,9 +394,28 @@ void InstallEngine::reglib() {
         folder && !folder->empty() ? *folder + "regsvr32.exe" : system_.SystemFolder() + "\\regsvr32.exe";
     const std::string commandLine = "\"" + program + "\" /s \"" + Target(fileName) + "\"";
     view_.ShowStarting(system_.ToText(commandLine));
-    system_.StartProcess(program, commandLine);
+    // Recorded before it runs, so that a registration cut off halfway is still undone by the uninstaller.
     if (keeper_) (void)keeper_->AddLibrary(fileName);
+    if (libraryLimitMs_) {
+      view_.ShowRegistered(system_.ToText(Target(fileName)), system_.RunAndWait(program, commandLine, *libraryLimitMs_));
+    } else {
+      system_.StartProcess(program, commandLine);
+    }
   }
+}
+
+std::string WithTargetFolder(const std::string& value, const std::string& target) {
+  static constexpr char kMark[] = "{app}";
+  constexpr std::size_t kMarkLength = sizeof kMark - 1;
+  std::string folder = target;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  std::string written;
+  std::size_t from = 0;
+  for (std::size_t at = value.find(kMark); at != std::string::npos; at = value.find(kMark, from)) {
+    written.append(value, from, at - from).append(folder);
+    from = at + kMarkLength;
+  }
+  return written.append(value, from, std::string::npos);
 }
 
 void InstallEngine::KeepRecord(RecordOptions options) { recording_ = std::move(options); }

@@ -33,10 +33,17 @@ class EngineView {
   // the platform's shortest interval.
   virtual void SetInterval(int ms) = 0;
   // A modal message box with an OK button, of `error` with its whole text; returns when the user has
-  // closed it.
-  virtual void ShowError(ErrorBox error, const std::string& text) = 0;
+  // closed it. `file` (UTF-8) is the file the error is about where the text names none (boxes 05 and
+  // 06), else empty: the box shows the text alone, the silent installation's log names the file too.
+  virtual void ShowError(ErrorBox error, const std::string& text, const std::string& file) = 0;
   // A library's registration is being started with `commandLine` (UTF-8).
   virtual void ShowStarting(const std::string& commandLine) = 0;
+  // A registration waited for (see InstallEngine::WaitForLibraries) has ended: `library` (UTF-8) and
+  // regsvr32's exit code, or nothing when it did not start or did not end within the limit.
+  virtual void ShowRegistered(const std::string& library, std::optional<std::uint32_t> code) {
+    (void)library;
+    (void)code;
+  }
   // The end: the closing hint shown and "Готово" enabled.
   virtual void ShowFinished() = 0;
   // What became of a file that was unpacked: `file` (ANSI) written new, replaced, or kept as it was
@@ -68,6 +75,11 @@ class EngineSystem {
   // Starts `program` (a full path) with `commandLine` as a separate process, its window minimized,
   // without waiting for it; whether it started is not looked at.
   virtual void StartProcess(const std::string& program, const std::string& commandLine) = 0;
+  // Starts `program` (a full path) with `commandLine`, its window minimized, and waits for it to end for
+  // at most `limitMs`; its exit code, or nothing when it did not start or did not end within the limit
+  // (it is then left running). The uninstaller's own way of running regsvr32.
+  virtual std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
+                                                  int limitMs) = 0;
   // A pseudo-random number from [0, 1).
   virtual double Random() = 0;
   // The running program's full path (ANSI), copied as the uninstaller; empty when it cannot be had.
@@ -75,6 +87,15 @@ class EngineSystem {
   // Today's date as the list of installed programs takes it: "YYYYMMDD".
   virtual std::string Today() = 0;
 };
+
+// How long one library's registration may take when it is waited for: far more than regsvr32 ever needs
+// on a slow, busy machine, so only a hung one runs into it.
+constexpr int kRegisterLimitMs = 60000;
+
+// A registry text value as it is written: every "{app}" (in these letters) replaced by the target folder
+// `target` without a trailing "\" ("C:\" gives "C:", so "{app}\x" stays one "\" apart). Any other
+// text, "{APP}" included, stays as written.
+std::string WithTargetFolder(const std::string& value, const std::string& target);
 
 // What the engine is told for the installation record.
 struct RecordOptions {
@@ -134,6 +155,10 @@ class InstallEngine {
   // The record, once the first tick has opened it; nothing without KeepRecord or when every record
   // name of the target folder is taken.
   RecordKeeper* record() { return keeper_ ? &*keeper_ : nullptr; }
+  // Makes reglib wait for each regsvr32 it starts, for at most `limitMs`, and tell the view its outcome
+  // (ShowRegistered); without it regsvr32 is started and not waited for, as the page does. Called before
+  // the libraries' tick.
+  void WaitForLibraries(int limitMs) { libraryLimitMs_ = limitMs; }
 
   // One timer event: the actions of the current state, and of each state it moves on to in the same
   // tick (the states are tested in the order 0 to 6).
@@ -155,7 +180,7 @@ class InstallEngine {
   // Writes every registry value of the description that packformat::CheckRegistryEntry takes; each
   // other is said with box 08 and not written.
   void RegNew();
-  // Starts regsvr32 for every library of the description.
+  // Starts regsvr32 for every library of the description, and waits for each when asked to.
   void reglib();
   // Shows the end state and enables "Готово".
   void GetOut();
@@ -179,6 +204,8 @@ class InstallEngine {
   std::optional<std::string> FreeCopyName();
   bool Decode(fsys::Bytes& bytes);
   void Error(ErrorBox error, const std::string& name = "", const std::string& value = "");
+  // Box 05 or 06 about `file` (ANSI), which the box's text does not name.
+  void FileError(ErrorBox error, const std::string& file);
   // The record's part.
   void StartRecord();
   bool PlaceUninstaller();
@@ -214,6 +241,7 @@ class InstallEngine {
   bool recordStarted_ = false;
   std::optional<RecordKeeper> keeper_;
   std::string recordTarget_;
+  std::optional<int> libraryLimitMs_;
 };
 
 // The page's explanation, from the description's names (UTF-8 like the result).

@@ -1,6 +1,8 @@
 // The finish page's names. Portable.
 #include "install/last_finish.h"
 
+#include "packformat/rules.h"
+
 namespace install {
 
 std::string StripNull(const std::string& text) { return text.substr(0, text.find('\0')); }
@@ -37,12 +39,18 @@ LinkMade CreateLink(LinkWriter& links, const FinishNames& names, std::int32_t de
   return {folder + "\\" + sName + ".lnk", saved};
 }
 
+// ".lnk" alone is a plain file name, but no name the shell shows for a shortcut.
+bool IsShortcutName(const std::string& productName) {
+  return !productName.empty() && packformat::IsPlainFileName(productName + ".lnk");
+}
+
 void MakeShortcuts(const packformat::PackDescription& description, const FinishNames& names,
                    const std::string& programs, const std::string& target, OfferedShortcuts chosen,
                    fsys::FileSystem& files, LinkWriter& links,
                    const std::function<void(const std::string& file, bool saved)>& made,
                    const std::function<void(const std::string& folder)>& folderMade) {
   const std::string& product = description.ProductName;
+  if (!IsShortcutName(product)) return;
   const auto link = [&](std::int32_t dest) {
     const LinkMade link = CreateLink(links, names, dest, product, names.linkTarget, "", names.linkIcon, target, "",
                                      kShowNormal);

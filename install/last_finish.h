@@ -68,11 +68,17 @@ LinkMade CreateLink(LinkWriter& links, const FinishNames& names, std::int32_t de
                     const std::string& sPath, const std::string& HotKey, const std::string& sIcon,
                     const std::string& sWorkingDirectory, const std::string& sSubFolder, short WinStyle);
 
+// Whether the product name makes a shortcut's file name: product + ".lnk" is a plain file name
+// (packformat::IsPlainFileName). An empty name, or one with a character Windows refuses in file names
+// (":" would make an alternate data stream), makes none.
+bool IsShortcutName(const std::string& productName);
+
 // The shortcuts of the finish page's "Готово", for the page and the silent installation alike: the
 // desktop's first, then the program group's in the Start menu, its company folder and the group made
 // first (either may exist already); the group's only when the Programs folder `programs` was found.
 // `names` are MakeFinishNames' for `programs` and the target folder `target`, the shortcut's working
-// folder. `made` hears of every shortcut tried, with its file (folder + "\" + product + ".lnk", the
+// folder. A product name that is no IsShortcutName makes nothing at all, no folder either, and `made`
+// hears of nothing. `made` hears of every shortcut tried, with its file (folder + "\" + product + ".lnk", the
 // folder empty when it was not found, and nothing then written) and whether it was written;
 // `folderMade`, when given, of every Start menu folder it created (the company's, then the group).
 void MakeShortcuts(const packformat::PackDescription& description, const FinishNames& names,

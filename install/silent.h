@@ -20,7 +20,8 @@ namespace install {
 // The command line, as administrators know it from the common installers:
 //   /S or /SILENT          install without a window (any argument does; these say it plainly)
 //   /D=<folder>, /DIR=<folder>   the target folder (default: the target page's proposal); /D= takes
-//                          the rest of the command line, blanks included, so it comes last
+//                          the rest of the command line, blanks included, so it comes last: a /D=
+//                          followed by one of these options is a wrong argument, never a folder
 //   /SHORTCUTS             make the finish page's two shortcuts (desktop and Start menu)
 //   /REPLACE               over an earlier installation of the same product: replace the files it
 //                          created that nobody changed since (without it, as the wizard: an existing
@@ -56,19 +57,28 @@ constexpr int kSilentUnsafeName = 4;     //   a file or library name refused (me
 constexpr int kSilentRegistryNotWritten = 8;  //   a registry value not written (message 08)
 constexpr int kSilentNoShortcut = 32;    //   a shortcut asked for that could not be made
 constexpr int kSilentFileKept = 64;      //   an existing file kept, its new version left beside it as ".bak"
+constexpr int kSilentNotRegistered = 128;  //   a library's regsvr32 ended with a code other than 0, or did
+                                           //   not start or end within kRegisterLimitMs
 
 // What the silent installation needs of the platform besides the engine's system services, the link
 // writer, the file system and the registry.
 class SilentPlatform {
  public:
   virtual ~SilentPlatform() = default;
-  // One line of the log, UTF-8.
+  // One line of the log, UTF-8; it holds no control character.
   virtual void Log(const std::string& line) = 0;
+  // A line the administrator must see, an error or the outcome: logged like any other line, and, when
+  // there is no log, told on the console the installer was started from (nowhere without one).
+  virtual void Report(const std::string& line) = 0;
   // A UTF-8 text in the pack's code page (ANSI); nothing when it has no ANSI form.
   virtual std::optional<std::string> ToAnsi(const std::string& utf8) = 0;
   // The process's current folder (ANSI): where the folder walk starts, as the browser's list does.
   virtual std::string CurrentFolder() = 0;
 };
+
+// A pack's text as a log line shows it: every control character (below 0x20, and DEL) written as its
+// code in angle brackets ("<0A>" for a line feed), so that no name in a pack can make a line of its own.
+std::string LogText(const std::string& utf8);
 
 // Installs the pack in `packFolder` (ANSI, no trailing "\") as the wizard would with its licence
 // accepted, the target folder confirmed and, with `shortcuts`, both shortcut boxes of the finish page

@@ -55,7 +55,7 @@ class Quiet : public install::EngineView,
   void SetPro1(float) override {}
   void SetPro2(float) override {}
   void SetInterval(int) override {}
-  void ShowError(install::ErrorBox, const std::string& text) override { errors.push_back(text.substr(0, 21)); }
+  void ShowError(install::ErrorBox, const std::string& text, const std::string&) override { errors.push_back(text.substr(0, 21)); }
   void ShowStarting(const std::string&) override {}
   void ShowFinished() override {}
   void Beep() override {}
@@ -80,6 +80,7 @@ class Quiet : public install::EngineView,
                 short) override {
     return false;
   }
+  // Both the installation's and the uninstaller's: every registration succeeds.
   std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override { return 0; }
   void SetProgress(float) override {}
   void SetStatus(const std::string&) override {}

@@ -54,6 +54,7 @@ class RecordingView : public install::EngineView, public install::EngineSystem {
   std::vector<int> intervals;
   std::vector<float> pro2Values;
   std::vector<std::string> errors;
+  std::vector<std::string> errorFiles;  // the file beside each error, as given
   std::vector<std::string> log;  // status texts, errors and the end, in order
   int finished = 0;
   int beeps = 0;
@@ -65,14 +66,18 @@ class RecordingView : public install::EngineView, public install::EngineSystem {
   void SetPro2(float value) override { pro2 = value; pro2Values.push_back(value); }
   void SetInterval(int ms) override { interval = ms; intervals.push_back(ms); }
   // The box passed beside its text is the one the text shows.
-  void ShowError(ErrorBox error, const std::string& text) override {
+  void ShowError(ErrorBox error, const std::string& text, const std::string& file) override {
     const int number = static_cast<int>(error);
     EXPECT_NE(text.find("№" + std::string(number < 10 ? "0" : "") + std::to_string(number) + "!"), std::string::npos)
         << text;
     errors.push_back(text);
+    errorFiles.push_back(file);
     log.push_back("error " + text);
   }
   void ShowStarting(const std::string& commandLine) override { log.push_back("starting " + commandLine); }
+  void ShowRegistered(const std::string& library, std::optional<std::uint32_t> code) override {
+    log.push_back("registered " + library + " " + (code ? std::to_string(*code) : "-"));
+  }
   void ShowFinished() override { ++finished; log.push_back("finished"); }
   void Beep() override { ++beeps; log.push_back("beep"); }
   std::string TargetFolder() override { return target; }
@@ -83,6 +88,15 @@ class RecordingView : public install::EngineView, public install::EngineSystem {
   }
   void StartProcess(const std::string& program, const std::string& commandLine) override {
     started.push_back(program + " | " + commandLine);
+  }
+  // Waited for: the exit codes given, one per run, then nothing (as for a regsvr32 that did not end).
+  std::vector<std::uint32_t> exitCodes;
+  std::vector<std::string> waited;  // program | command line | limit
+  std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
+                                          int limitMs) override {
+    waited.push_back(program + " | " + commandLine + " | " + std::to_string(limitMs));
+    if (waited.size() > exitCodes.size()) return std::nullopt;
+    return exitCodes[waited.size() - 1];
   }
   double Random() override { return randoms[nextRandom_++ % randoms.size()]; }
   std::string ownProgram = "D:\\pack\\install.exe";
@@ -365,6 +379,9 @@ TEST(InstallEngine, MissingAndDamagedPackedFilesAreReportedAndPassedOver) {
   const auto pack = scene.Files(kPack);
   ASSERT_TRUE(scene.RunToEnd());
   EXPECT_EQ(scene.view.errors, (std::vector<std::string>{kNotCopied, kNotUnpacked, kNotUnpacked}));
+  // The boxes' texts name no file: the file each is about comes beside it.
+  EXPECT_EQ(scene.view.errorFiles,
+            (std::vector<std::string>{Packed("missing"), In("missing.exe"), In("damaged.txt")}));
   EXPECT_FALSE(scene.fs.HasFile(In("missing.exe")));
   EXPECT_FALSE(scene.fs.HasFile(In("damaged.txt")));
   EXPECT_EQ(scene.fs.FileBytes(In("damaged.dat")), scene.fs.FileBytes(Packed("damaged")));
@@ -513,7 +530,58 @@ TEST(InstallEngine, RegNewWritesTheThreeTypesAndSaysWhatItDoesNotWrite) {
   EXPECT_EQ(scene.view.finished, 1);
 }
 
+// "{app}" in a text value stands for the target folder as it is when the registry is written, without
+// its trailing "\"; in a number it is no number; other spellings are text.
+TEST(InstallEngine, RegNewPutsTheTargetFolderForAppInTextValuesOnly) {
+  Scene scene({});
+  scene.view.target = "E:\\Игры\\";  // as the page may hold it, with a trailing "\"
+  scene.AddRegistry("1", "Software\\Acme", "Path", "{app}");
+  scene.AddRegistry("1", "Software\\Acme", "Both", "\"{app}\\w.exe\" /c {app}\\x");
+  scene.AddRegistry("1", "Software\\Acme", "Other", "{APP} {app {app{app}}");
+  scene.AddRegistry("2", "Software\\Acme", "Count", "{app}");
+  ASSERT_TRUE(scene.RunToEnd());
+  EXPECT_EQ(scene.registry.writes,
+            (std::vector<std::string>{"SZ -2147483647 Software\\Acme Path = E:\\Игры",
+                                      "SZ -2147483647 Software\\Acme Both = \"E:\\Игры\\w.exe\" /c E:\\Игры\\x",
+                                      "SZ -2147483647 Software\\Acme Other = {APP} {app {appE:\\Игры}"}));
+  EXPECT_EQ(scene.view.errors,
+            (std::vector<std::string>{ErrorText(ErrorBox::RegistryNotWritten, "Software\\Acme\\Count", "{app}")}));
+}
+
+TEST(WithTargetFolder, DropsTheTrailingBackslashOnly) {
+  EXPECT_EQ(install::WithTargetFolder("{app}\\x", "C:\\"), "C:\\x");
+  EXPECT_EQ(install::WithTargetFolder("{app}", "\\\\server\\share\\"), "\\\\server\\share");
+  EXPECT_EQ(install::WithTargetFolder("{app}{app}", "D:\\a b"), "D:\\a bD:\\a b");
+  EXPECT_EQ(install::WithTargetFolder("", "D:\\x"), "");
+}
+
 // ---- Libraries -----------------------------------------------------------------------------------------
+
+// Asked to wait, the engine runs each regsvr32 with the limit and tells its outcome, starting nothing
+// it does not wait for; a library name it refuses is neither run nor told.
+TEST(InstallEngine, ReglibWaitsForEachRegistrationWhenAsked) {
+  Scene scene({{"writer", "exe", "MZ"}}, Pacing::kNone);
+  scene.AddLibrary("a.ocx");
+  scene.AddLibrary("..\\b.dll");
+  scene.AddLibrary("c.dll");
+  scene.AddLibrary("d.dll");
+  scene.view.exitCodes = {0, 4};
+  scene.engine().WaitForLibraries(install::kRegisterLimitMs);
+  ASSERT_TRUE(scene.RunToEnd());
+  const std::string regsvr32 = "C:\\windows\\system32\\regsvr32.exe";
+  EXPECT_TRUE(scene.view.started.empty());
+  EXPECT_EQ(scene.view.waited,
+            (std::vector<std::string>{regsvr32 + " | \"" + regsvr32 + "\" /s \"" + In("a.ocx") + "\" | 60000",
+                                      regsvr32 + " | \"" + regsvr32 + "\" /s \"" + In("c.dll") + "\" | 60000",
+                                      regsvr32 + " | \"" + regsvr32 + "\" /s \"" + In("d.dll") + "\" | 60000"}));
+  std::vector<std::string> told;
+  for (const std::string& line : scene.view.log) {
+    if (line.rfind("registered ", 0) == 0) told.push_back(line);
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"registered " + In("a.ocx") + " 0", "registered " + In("c.dll") + " 4",
+                                            "registered " + In("d.dll") + " -"}));
+  EXPECT_EQ(scene.view.finished, 1);
+}
 
 // regsvr32 by its full path in the system folder, or behind a set "system32" variable as it stands;
 // the library's full path quoted as one argument.

@@ -38,13 +38,25 @@ class RecordingPlatform : public install::SilentPlatform, public install::Engine
  public:
   std::vector<std::string> log;
   std::vector<std::string> started;
+  std::vector<std::string> reported;  // the lines also given to Report, in the log too
   void Log(const std::string& line) override { log.push_back(line); }
+  void Report(const std::string& line) override {
+    log.push_back(line);
+    reported.push_back(line);
+  }
   std::string ToText(const std::string& ansi) override { return *packformat::Cp1251ToUtf8(ansi); }
   std::optional<std::string> ToAnsi(const std::string& utf8) override { return packformat::Utf8ToCp1251(utf8); }
   std::string CurrentFolder() override { return "C:\\"; }
   std::string SystemFolder() override { return "C:\\windows\\system32"; }
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string& commandLine) override { started.push_back(commandLine); }
+  // Each registration waited for, with its limit; it ends with exitCode.
+  std::vector<std::string> waited;
+  std::optional<std::uint32_t> exitCode = 0;
+  std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string& commandLine, int limitMs) override {
+    waited.push_back(commandLine + " | " + std::to_string(limitMs));
+    return exitCode;
+  }
   double Random() override { return 0.5; }
   std::string OwnProgram() override { return kPack + "\\install.exe"; }
   std::string Today() override { return "20261225"; }
@@ -120,8 +132,11 @@ TEST_F(Silent, InstallsEverythingIntoTheProposalAndLogsTheWizardsStatusLines) {
   EXPECT_EQ(registry.writes, (std::vector<std::string>{"SZ -2147483647 Software\\Acme Path = C:\\x",
                                                        "DWORD -2147483647 Software\\Acme Count = 5",
                                                        "BINARY -2147483647 Software\\Acme Flags = -2"}));
-  EXPECT_EQ(platform.started,
-            std::vector<std::string>{"\"C:\\windows\\system32\\regsvr32.exe\" /s \"" + kProposal + "\\grid.ocx\""});
+  // The registration waited for, and its outcome logged.
+  EXPECT_TRUE(platform.started.empty());
+  EXPECT_EQ(platform.waited, std::vector<std::string>{"\"C:\\windows\\system32\\regsvr32.exe\" /s \"" + kProposal +
+                                                      "\\grid.ocx\" | 60000"});
+  EXPECT_TRUE(platform.Logged("regsvr32 " + kProposal + "\\grid.ocx завершился с кодом 0"));
   EXPECT_TRUE(platform.Logged("Папка установки: " + kProposal));
   // Each file's status lines: where its packed file comes from and where it goes, the final file.
   const auto packed = std::find(platform.log.begin(), platform.log.end(), kPack + "\\data\\writer.dat");
@@ -276,6 +291,102 @@ TEST_F(Silent, MakesTheFinishPagesShortcutsWhereThePageOffersThem) {
   EXPECT_TRUE(platform.links.empty());
 }
 
+// A product name that makes no shortcut's file name: no shortcut, no Start menu folder, a line in the
+// log, and no error bit (the wizard passes it over without a word; the pack, not the machine, is at
+// fault).
+TEST_F(Silent, MakesNoShortcutForAProductNameNoFileNameHolds) {
+  files.AddFolder("C:\\Users\\u\\Programs");
+  files.AddFolder("C:\\Users\\u\\Desktop");
+  for (const char* product : {"Ab:c", "Wr?ter", "Con"}) {
+    SCOPED_TRACE(product);
+    files.AddFile(kPack + "\\deploy.ini",
+                  packformat::DeployText("Acme", product, {"C:\\s\\writer.exe", "C:\\s\\help.chm.txt", "C:\\s\\grid.ocx"}));
+    platform.log.clear();
+    EXPECT_EQ(Install({"/S", "/SHORTCUTS", std::string("/DIR=C:\\W\\") + product[1]}), install::kSilentDone);
+    EXPECT_TRUE(platform.links.empty());
+    EXPECT_FALSE(files.HasFolder("C:\\Users\\u\\Programs\\Acme"));
+    EXPECT_TRUE(platform.Logged(std::string("Ярлыки не создаются: название программы «") + product +
+                                "» не годится для имени файла ярлыка."));
+  }
+}
+
+// The wizard's finish page makes its shortcuts through MakeShortcuts: for such a name it makes nothing
+// and tells of nothing, so the page shows nothing.
+TEST(FinishShortcuts, NoneForAProductNameNoFileNameHolds) {
+  for (const std::string& product :
+       std::vector<std::string>{"", "Ab:c", "a/b", "a|b", "x\ty", "NUL", std::string(252, 'w')}) {
+    SCOPED_TRACE(product);
+    EXPECT_FALSE(install::IsShortcutName(product));
+    MemoryFs files;
+    files.AddFolder("C:\\Programs");
+    RecordingPlatform links;
+    links.desktop = "C:\\Desktop";
+    packformat::PackDescription description;
+    description.CompanyName = "Acme";
+    description.ProductName = product;
+    description.files[3] = {"writer", "exe"};
+    const install::FinishNames names = install::MakeFinishNames(description, "C:\\Programs", "C:\\W", kPack);
+    int told = 0;
+    install::MakeShortcuts(description, names, "C:\\Programs", "C:\\W", {true, true}, files, links,
+                           [&](const std::string&, bool) { ++told; }, [&](const std::string&) { ++told; });
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(links.links.empty());
+    EXPECT_EQ(files.List("C:\\Programs"), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(install::IsShortcutName("Сапёр 2.0"));
+  EXPECT_TRUE(install::IsShortcutName(std::string(251, 'w')));
+}
+
+// Unattended, each registration is waited for: a regsvr32 that fails or does not end is logged, reported
+// and said by its own bit; the rest of the installation is as it would be.
+TEST_F(Silent, WaitsForEachRegistrationAndSaysWhenOneFailed) {
+  const std::string library = kProposal + "\\grid.ocx";
+  const std::pair<std::optional<std::uint32_t>, std::string> cases[] = {
+      {4, "regsvr32 " + library + " завершился с кодом 4: библиотека НЕ зарегистрирована"},
+      {std::nullopt, "regsvr32 " + library + " не запустился или не завершился за 60 секунд: библиотека, возможно, "
+                     "НЕ зарегистрирована"},
+  };
+  for (const auto& [code, line] : cases) {
+    platform.exitCode = code;
+    platform.log.clear();
+    platform.reported.clear();
+    EXPECT_EQ(Install({"/S", "/REPLACE"}), install::kSilentWithErrors | install::kSilentNotRegistered);
+    EXPECT_EQ(platform.reported, (std::vector<std::string>{line, "Установка завершена с ошибками (код 144)."}));
+    EXPECT_EQ(Text(kProposal + "\\writer.exe"), "MZ writer writer");
+  }
+}
+
+// "{app}" in a text value is the folder installed into, in the registry and in the record the
+// uninstaller reads.
+TEST_F(Silent, WritesTheTargetFolderForAppInTextValues) {
+  files.AddFile(kPack + "\\registry.ini",
+                packformat::RegistryText({*packformat::Utf8ToCp1251("1/HKEY_CURRENT_USER/Software\\Acme/Path/{app}\\правила.txt")}));
+  files.AddFolder("C:\\Игры");
+  EXPECT_EQ(Install({"/S", "/DIR=C:\\Игры\\Сапёр\\"}), install::kSilentDone);
+  const std::string folder = *packformat::Utf8ToCp1251("C:\\Игры\\Сапёр");
+  const std::string value = folder + *packformat::Utf8ToCp1251("\\правила.txt");
+  EXPECT_EQ(registry.writes, std::vector<std::string>{"SZ -2147483647 Software\\Acme Path = " + value});
+  std::string error;
+  const auto record = install::ReadRecord(Text(folder + "\\uninstall.ini"), error);
+  ASSERT_TRUE(record.has_value()) << error;
+  ASSERT_EQ(record->values.size(), 1u);
+  EXPECT_EQ(record->values[0].written.bytes, install::StringValue(value).bytes);
+}
+
+// No text of a pack can make a line of the log: its control characters are written as their codes.
+TEST_F(Silent, WritesThePacksControlCharactersVisibly) {
+  files.AddFile(kPack + "\\deploy.ini", packformat::DeployText("Acme", *packformat::Utf8ToCp1251("Wri\r\nВсё установлено (код 0)"),
+                                                                {"C:\\s\\writer.exe", "C:\\s\\a\tb\x7F.txt"}));
+  EXPECT_EQ(Install({"/S", "/DIR=C:\\W"}), install::kSilentWithErrors | install::kSilentUnsafeName);
+  for (const std::string& line : platform.log) {
+    EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }), 0)
+        << line;
+  }
+  EXPECT_TRUE(platform.Logged("Программа Wri<0D><0A>Всё установлено (код 0) компании Acme"));
+  EXPECT_TRUE(platform.Logged(install::ErrorText(install::ErrorBox::UnsafeName, "a<09>b<7F>.txt")));
+  EXPECT_EQ(install::LogText("\x01 \x1F~\x7F\xD0\x81"), "<01> <1F>~<7F>\xD0\x81");
+}
+
 // Each fault of a pack or a target: what the log says and what the exit status says.
 struct FaultCase {
   const char* name;
@@ -284,17 +395,23 @@ struct FaultCase {
   std::vector<std::string> logged;  // lines the log must hold
 };
 
+// The boxes 05 and 06 as the log has them, naming the file.
+const std::string kHelpNotCopied =
+    install::ErrorText(install::ErrorBox::NotCopied) + " (файл " + kPack + "\\data\\help.dat)";
+const std::string kHelpNotUnpacked =
+    install::ErrorText(install::ErrorBox::NotUnpacked) + " (файл " + kProposal + "\\help.chm.txt)";
+
 const FaultCase kFaultCases[] = {
     {"MissingPackedFile", [](MemoryFs& f) { ASSERT_TRUE(f.Remove(kPack + "\\data\\help.dat")); },
      install::kSilentWithErrors | install::kSilentNotCopied | install::kSilentNotUnpacked,
-     {install::ErrorText(install::ErrorBox::NotCopied), install::ErrorText(install::ErrorBox::NotUnpacked)}},
+     {kHelpNotCopied, kHelpNotUnpacked}},
     {"DamagedPackedFile",
      [](MemoryFs& f) {
        fsys::Bytes bytes = f.FileBytes(kPack + "\\data\\help.dat");
        bytes.back() ^= 0x01;
        f.AddFile(kPack + "\\data\\help.dat", bytes);
      },
-     install::kSilentWithErrors | install::kSilentNotUnpacked, {install::ErrorText(install::ErrorBox::NotUnpacked)}},
+     install::kSilentWithErrors | install::kSilentNotUnpacked, {kHelpNotUnpacked}},
     {"RefusedName",
      [](MemoryFs& f) { f.AddFile(kPack + "\\deploy.ini", packformat::DeployText("Acme", "Writer", {"C:\\s\\writer.exe"}) + "..\\..\\evil/exe`\r\n"); },
      install::kSilentWithErrors | install::kSilentUnsafeName,
@@ -314,15 +431,15 @@ const FaultCase kFaultCases[] = {
        f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::Read && c.path == kPack + "\\data\\help.dat"; };
      },
      install::kSilentWithErrors | install::kSilentNotCopied | install::kSilentNotUnpacked,
-     {install::ErrorText(install::ErrorBox::NotCopied), install::ErrorText(install::ErrorBox::NotUnpacked),
+     {kHelpNotCopied, kHelpNotUnpacked,
       "Установка завершена с ошибками (код 19)."}},
     {"EmptyPackedFile", [](MemoryFs& f) { f.AddFile(kPack + "\\data\\help.dat", std::string()); },
-     install::kSilentWithErrors | install::kSilentNotUnpacked, {install::ErrorText(install::ErrorBox::NotUnpacked)}},
+     install::kSilentWithErrors | install::kSilentNotUnpacked, {kHelpNotUnpacked}},
     // Read, but not written: 06 alone.
     {"TargetThatTakesNoFiles",
      [](MemoryFs& f) { f.failWhen = [](const MemoryFs::Call& c) { return c.op == MemoryFs::Op::WriteNew; }; },
      install::kSilentWithErrors | install::kSilentNotUnpacked,
-     {install::ErrorText(install::ErrorBox::NotUnpacked), "Установка завершена с ошибками (код 18)."}},
+     {kHelpNotUnpacked, "Установка завершена с ошибками (код 18)."}},
     {"UnsafeCompanyName",
      [](MemoryFs& f) { f.AddFile(kPack + "\\deploy.ini", packformat::DeployText("C:\\Windows", "Writer", {"C:\\s\\writer.exe"})); },
      install::kSilentNotStarted,
@@ -339,7 +456,11 @@ class SilentFaults : public Silent, public testing::WithParamInterface<FaultCase
 TEST_P(SilentFaults, AreLoggedAndSaidByTheExitStatus) {
   GetParam().damage(files);
   EXPECT_EQ(Install(), GetParam().status);
-  for (const std::string& line : GetParam().logged) EXPECT_TRUE(platform.Logged(line)) << line;
+  // Each is an error or the outcome, and so reported too: without a log it reaches the console.
+  for (const std::string& line : GetParam().logged) {
+    EXPECT_TRUE(std::find(platform.reported.begin(), platform.reported.end(), line) != platform.reported.end()) << line;
+  }
+  EXPECT_EQ(platform.reported.back(), platform.log.back());
   // Whatever failed, no copy of a packed file is left in the target folder, nor a file of its name.
   for (const std::string& path : files.List(kProposal)) EXPECT_EQ(path.find(".dat"), std::string::npos) << path;
 }
@@ -393,8 +514,12 @@ TEST(SilentFailingCalls, NeverLeaveAHalfWrittenFileOrACopyInTheTarget) {
     if (k > calls) {
       EXPECT_EQ(status, install::kSilentWithErrors | install::kSilentFileKept);
     }
-    const bool notCopied = platform.Logged(install::ErrorText(install::ErrorBox::NotCopied));
-    const bool notUnpacked = platform.Logged(install::ErrorText(install::ErrorBox::NotUnpacked));
+    const auto loggedStart = [&](const std::string& start) {
+      return std::any_of(platform.log.begin(), platform.log.end(),
+                         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    const bool notCopied = loggedStart(install::ErrorText(install::ErrorBox::NotCopied) + " (файл ");
+    const bool notUnpacked = loggedStart(install::ErrorText(install::ErrorBox::NotUnpacked) + " (файл ");
     const bool kept = std::any_of(platform.log.begin(), platform.log.end(), [](const std::string& line) {
       return line.rfind("Файл оставлен как был: ", 0) == 0;
     });
@@ -639,6 +764,8 @@ TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
   EXPECT_TRUE(install::ParseSilentArguments({"--help"}, error)->help);
   EXPECT_TRUE(install::ParseSilentArguments({"--version"}, error)->version);
   EXPECT_FALSE(options->version);
+  // What is no option of ours stays part of the folder behind /D=, though it begins with "-" or "/".
+  EXPECT_EQ(install::ParseSilentArguments({"/D=C:\\Мои", "-игры", "/x"}, error)->targetFolder, "C:\\Мои -игры /x");
 
   const std::pair<std::vector<std::string>, const char*> wrong[] = {
       {{"/QUIET"}, "неизвестный параметр «/QUIET»"},
@@ -651,6 +778,13 @@ TEST(SilentArguments, ReadTheConventionsAndNameAWrongArgument) {
       {{"/S=1"}, "параметр «/S=1» пишется без значения"},
       {{"--version=2"}, "параметр «--version=2» пишется без значения"},
       {{"/REPLACE=yes"}, "параметр «/REPLACE=yes» пишется без значения"},
+      // /D= comes last: an option behind it is the command line's order gone wrong, never a folder name.
+      {{"/D=C:\\Игры", "/S"}, "параметр /D= пишется последним, а после него стоит «/S» (папку с пробелами можно "
+                              "задать и так: \"/DIR=<папка>\")"},
+      {{"/D=C:\\a", "b", "--Log=C:\\l.txt"}, "параметр /D= пишется последним, а после него стоит «--Log=C:\\l.txt» "
+                                              "(папку с пробелами можно задать и так: \"/DIR=<папка>\")"},
+      {{"-d=C:\\a", "/dir=C:\\b"}, "параметр /D= пишется последним, а после него стоит «/dir=C:\\b» (папку с "
+                                     "пробелами можно задать и так: \"/DIR=<папка>\")"},
   };
   for (const auto& [arguments, message] : wrong) {
     EXPECT_FALSE(install::ParseSilentArguments(arguments, error).has_value()) << message;

@@ -43,6 +43,12 @@ bool WaitForFile(const fs::path& path, int ms) {
   return false;
 }
 
+// A text value as the registry holds it (UTF-16 with its terminating NUL), as text.
+std::wstring TextValue(const std::pair<DWORD, std::vector<unsigned char>>& value) {
+  if (value.first != REG_SZ || value.second.size() % 2 != 0 || value.second.size() < 2) return L"<no text value>";
+  return std::wstring(reinterpret_cast<const wchar_t*>(value.second.data()), value.second.size() / 2 - 1);
+}
+
 // The values under the test key of both roots, by root, key path and name: type and bytes.
 std::map<std::wstring, std::pair<DWORD, std::vector<unsigned char>>> Values() {
   std::map<std::wstring, std::pair<DWORD, std::vector<unsigned char>>> values;
@@ -217,7 +223,8 @@ class SilentInstall : public testing::Test {
     request.product = uidriver::Narrow(product_);
     request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Ordalis silent test\\Ключ/Имя/Привет, мир",
                              "2/HKEY_LOCAL_MACHINE/Software\\Ordalis silent test/Счёт/258",
-                             "3/HKEY_CURRENT_USER/Software\\Ordalis silent test/Флаги/-1"};
+                             "3/HKEY_CURRENT_USER/Software\\Ordalis silent test/Флаги/-1",
+                             "1/HKEY_CURRENT_USER/Software\\Ordalis silent test/Папка/{app}"};
     request.libraries = {(sources / L"testlib.dll").u8string()};
     request.installer = fs::path(uidriver::Widen(KIT_INSTALL_EXE)).u8string();
     const makepack::PackResult made = makepack::MakePack(request);
@@ -312,8 +319,12 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   EXPECT_EQ(ReadLink(GroupLink()), Expected(byPage));
   DeleteShortcuts();
   ASSERT_TRUE(WaitForFile(byPage / L"testlib.dll.registered", testsupport::kOtherProcessMs));
-  const auto pageValues = Values();
-  ASSERT_EQ(pageValues.size(), 3u);
+  auto pageValues = Values();
+  ASSERT_EQ(pageValues.size(), 4u);
+  // "{app}" is the folder each installed into.
+  const std::wstring folderValue = L"HKCU\\" + std::wstring(kKey) + L"\\Папка";
+  EXPECT_EQ(TextValue(pageValues[folderValue]), byPage.wstring());
+  pageValues.erase(folderValue);
   DeleteValues();
 
   // The silent installation into a folder with blanks that does not exist yet.
@@ -321,7 +332,11 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   const Outcome outcome = Run(L"/S /SHORTCUTS " + LogArgument() + L" \"/DIR=" + silent.wstring() + L"\"");
   EXPECT_EQ(outcome.status, 0u) << outcome.log;
   EXPECT_EQ(outcome.err, "");
-  ASSERT_TRUE(WaitForFile(silent / L"testlib.dll.registered", testsupport::kOtherProcessMs));
+  // Waited for: the mark is there when install.exe has ended.
+  ASSERT_TRUE(fs::exists(silent / L"testlib.dll.registered"));
+  EXPECT_NE(outcome.log.find("regsvr32 " + (silent / L"testlib.dll").u8string() + " завершился с кодом 0\r\n"),
+            std::string::npos)
+      << outcome.log;
   auto silentFiles = Files(silent);
   auto pageFiles = Files(byPage);
   // The library's registration mark holds the path it was registered at.
@@ -336,7 +351,10 @@ TEST_F(SilentInstall, InstallsWhatTheWizardsPageInstalls) {
   }
   EXPECT_EQ(silentFiles, pageFiles);
   EXPECT_EQ(silentFiles.size(), 3u);
-  EXPECT_EQ(Values(), pageValues);
+  auto silentValues = Values();
+  EXPECT_EQ(TextValue(silentValues[folderValue]), silent.wstring());
+  silentValues.erase(folderValue);
+  EXPECT_EQ(silentValues, pageValues);
   EXPECT_EQ(ReadLink(DesktopLink()), Expected(silent));
   EXPECT_EQ(ReadLink(GroupLink()), Expected(silent));
   EXPECT_NE(outcome.log.find("Папка установки: " + silent.u8string() + "\r\n"), std::string::npos) << outcome.log;
@@ -373,8 +391,10 @@ TEST_F(SilentInstall, WritesOnlyBesideTheFinalFilesAndKeepsAnEarlierVersion) {
     }
   }
 
+  // The test library's registration mark comes from regsvr32, which the installation waits for, so it
+  // is made before the installer ends.
   EXPECT_EQ(watch.created, (std::set<std::wstring>{L"редактор.exe.bak", L"справка.chm.txt.bak", L"testlib.dll.bak",
-                                                   L"конец"}));
+                                                   L"testlib.dll.registered", L"конец"}));
   EXPECT_EQ(watch.renamedTo, (std::set<std::wstring>{L"редактор.exe", L"testlib.dll"}));
   EXPECT_EQ(testsupport::ReadText(target / L"справка.chm.txt"), "old help");
   EXPECT_EQ(testsupport::ReadText(target / L"справка.chm.txt.bak"), "Справка\r\n");
@@ -417,6 +437,10 @@ const FaultCase kFaultCases[] = {
     {"TargetThatCannotBeMade", nullptr, L"\"/DIR=Q:\\Нет такого диска\"", install::kSilentNotStarted,
      {"Папку установки Q:\\Нет такого диска не удалось создать. Установка не начата (код 1)."}},
     {"WrongArgument", nullptr, L"/QUIET", install::kSilentWrongArgument, {"install.exe: неизвестный параметр «/QUIET»"}},
+    // Not a folder named "C:\Игры-стр /SHORTCUTS /DIR=...": the wrong order said, nothing made.
+    {"FolderBeforeAnOption", nullptr, L"/D=C:\\Игры-стр /SHORTCUTS", install::kSilentWrongArgument,
+     {"install.exe: параметр /D= пишется последним, а после него стоит «/SHORTCUTS» (папку с пробелами можно задать "
+      "и так: \"/DIR=<папка>\")"}},
 };
 
 class SilentFaults : public SilentInstall, public testing::WithParamInterface<FaultCase> {};
@@ -432,14 +456,55 @@ TEST_P(SilentFaults, AreLoggedAndSaidByTheExitStatus) {
     EXPECT_NE(outcome.log.find(line), std::string::npos) << line << "\n--- log:\n" << outcome.log;
   }
   if (GetParam().status == install::kSilentWrongArgument) {
-    EXPECT_NE(outcome.err.find("install.exe: неизвестный параметр «/QUIET»\r\n\r\n" + std::string(install::kSilentHelp)),
-              std::string::npos)
+    EXPECT_NE(outcome.err.find(GetParam().logged[0] + "\r\n\r\n" + std::string(install::kSilentHelp)), std::string::npos)
         << outcome.err;
+    EXPECT_FALSE(fs::exists(L"C:\\Игры-стр"));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilentFaults, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A library regsvr32 cannot register is said by the log and the exit status; without /LOG the errors and
+// the outcome go to the standard error the installer was given, with /LOG only to the log. "{app}" in a
+// text value is the folder given.
+TEST_F(SilentInstall, SaysWhatFailedOnTheConsoleWithoutALog) {
+  const fs::path sources = dir_.path() / "src2";
+  fs::create_directories(sources);
+  testsupport::WriteText(sources / L"сапёр.exe", "MZ sapper");
+  testsupport::WriteText(sources / L"noreg.dll", testsupport::ReadText(KIT_NOREGLIB_DLL));
+  makepack::PackRequest request;
+  request.files = {(sources / L"сапёр.exe").u8string(), (sources / L"noreg.dll").u8string()};
+  request.libraries = {(sources / L"noreg.dll").u8string()};
+  request.registryItems = {"1/HKEY_CURRENT_USER/Software\\Ordalis silent test/Путь/{app}\\сапёр.exe"};
+  fs::remove_all(pack_);
+  request.packDir = pack_.u8string();
+  request.company = uidriver::Narrow(company_);
+  request.product = uidriver::Narrow(product_);
+  request.installer = fs::path(uidriver::Widen(KIT_INSTALL_EXE)).u8string();
+  const makepack::PackResult made = makepack::MakePack(request);
+  ASSERT_TRUE(made.done) << made.error;
+
+  const fs::path root = L"C:\\Игры " + std::to_wstring(GetCurrentProcessId());
+  const fs::path target = root / L"Сапёр";
+  // What Wine's regsvr32 gives for a library without DllRegisterServer (Windows' gives 4).
+  const std::string failed = "regsvr32 " + (target / L"noreg.dll").u8string() + " завершился с кодом 4: библиотека "
+                             "НЕ зарегистрирована\r\n";
+  const std::string outcome = "Установка завершена с ошибками (код 144).\r\n";
+  const Outcome quiet = Run(L"/S \"/DIR=" + target.wstring() + L"\"");
+  EXPECT_EQ(quiet.status, DWORD{install::kSilentWithErrors | install::kSilentNotRegistered});
+  EXPECT_EQ(quiet.err, failed + outcome);
+  EXPECT_EQ(quiet.out, "");
+  auto values = Values();
+  EXPECT_EQ(TextValue(values[L"HKCU\\" + std::wstring(kKey) + L"\\Путь"]), (target / L"сапёр.exe").wstring());
+
+  const Outcome logged = Run(L"/S /REPLACE " + LogArgument() + L" \"/DIR=" + target.wstring() + L"\"");
+  EXPECT_EQ(logged.status, quiet.status);
+  EXPECT_EQ(logged.err, "");
+  EXPECT_NE(logged.log.find(failed), std::string::npos) << logged.log;
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
 
 // Help and version go to standard output, as kitwright-cli's do, and install nothing.
 TEST_F(SilentInstall, HelpAndVersionGoToStandardOutputAndInstallNothing) {

@@ -37,7 +37,10 @@ HRESULT LeaveMark(const wchar_t* suffix) {
 
 }  // namespace
 
+// Built a second time without it, as a library regsvr32 cannot register.
+#ifndef KIT_TESTLIB_NO_REGISTER
 extern "C" __declspec(dllexport) HRESULT __stdcall DllRegisterServer() { return LeaveMark(L".registered"); }
+#endif
 
 extern "C" __declspec(dllexport) HRESULT __stdcall DllUnregisterServer() { return LeaveMark(L".unregistered"); }
 

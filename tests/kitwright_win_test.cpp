@@ -245,10 +245,16 @@ TEST_F(Wizard, AddsRegistryItemsFromTheTypeAndTheFourBoxes) {
   Type(step, "Text3", L"Flags");
   Type(step, "Text4", L"-1");
   Click(step, "Command3");
+  // The installer's placeholder for its target folder is taken as typed.
+  Click(step, "Option1");
+  Type(step, "Text3", L"Путь");
+  Type(step, "Text4", L"{app}\\bin");
+  Click(step, "Command3");
   EXPECT_EQ(app_.main4().registryItems(),
             (std::vector<std::string>{"1/HKEY_CURRENT_USER/SOFTWARE\\Microsoft\\MediaPlayer\\Player\\Settings/EnableDVDUI/Yes",
                                       "2/HKEY_LOCAL_MACHINE/Software\\X/Count/5",
-                                      "3/HKEY_LOCAL_MACHINE/Software\\X/Flags/-1"}));
+                                      "3/HKEY_LOCAL_MACHINE/Software\\X/Flags/-1",
+                                      "1/HKEY_LOCAL_MACHINE/Software\\X/Путь/{app}\\bin"}));
   Click(step, "Command2");  // "Очистить всё"
   EXPECT_TRUE(ItemsOf(step, "List1").empty());
 }

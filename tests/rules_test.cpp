@@ -86,6 +86,10 @@ const RuleRow kRows[] = {
     {"Unsigned", Input::Registry, "/REG=2/HKEY_CURRENT_USER/Software\\Acme/v/4294967295",
      "2/HKEY_CURRENT_USER/Software\\Acme/v/4294967295", Fault::RegistryNumber, "4294967295",
      {RegistryFinding("значение «4294967295» " + kNumberIs)}, kNotWritten, "Значение «4294967295» параметра реестра"},
+    // The target folder's placeholder is text: no number, whatever the folder would be.
+    {"AppInADword", Input::Registry, "/REG=2/HKEY_CURRENT_USER/Software\\Acme/v/{app}",
+     "2/HKEY_CURRENT_USER/Software\\Acme/v/{app}", Fault::RegistryNumber, "{app}",
+     {RegistryFinding("значение «{app}» " + kNumberIs)}, kNotWritten, "Значение «{app}» параметра реестра"},
     {"Bytes", Input::Registry, "/REG=3/HKEY_CURRENT_USER/Software\\Acme/v/01 02 03",
      "3/HKEY_CURRENT_USER/Software\\Acme/v/01 02 03", Fault::RegistryNumber, "01 02 03",
      {RegistryFinding("значение «01 02 03» " + kNumberIs)}, kNotWritten, "Значение «01 02 03» параметра реестра"},
@@ -232,12 +236,14 @@ class Platform : public install::SilentPlatform, public install::EngineSystem, p
  public:
   std::vector<std::string> log;
   void Log(const std::string& line) override { log.push_back(line); }
+  void Report(const std::string& line) override { log.push_back(line); }
   std::optional<std::string> ToAnsi(const std::string& utf8) override { return packformat::Utf8ToCp1251(utf8); }
   std::string CurrentFolder() override { return "C:\\"; }
   std::string ToText(const std::string& ansi) override { return *packformat::Cp1251ToUtf8(ansi); }
   std::string SystemFolder() override { return "C:\\windows\\system32"; }
   std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
   void StartProcess(const std::string&, const std::string&) override {}
+  std::optional<std::uint32_t> RunAndWait(const std::string&, const std::string&, int) override { return 0; }
   double Random() override { return 0.5; }
   std::string OwnProgram() override { return ""; }
   std::string Today() override { return "20261225"; }
@@ -288,9 +294,10 @@ TEST_P(OneRuleSet, RefusedAtBuildFlaggedByVerifyAndReportedByTheInstaller) {
 INSTANTIATE_TEST_SUITE_P(Table, OneRuleSet, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<RuleRow>& info) { return std::string(info.param.name); });
 
-// The same inputs done right pass all three: the rules refuse nothing the installer installs.
-TEST(OneRuleSet, TheGoodInputsPassAllThree) {
-  RuleRow good{"Good", Input::Registry, "/REG=2/HKEY_CURRENT_USER/Software\\Acme/Count/-5", "", Fault::Terminator,
+// The build, verify of the pack built and of the pack as the description writer frames it, and the
+// installer, for one registry item and the value it must write.
+void GoodInputsPass(const std::string& item, const std::string& written) {
+  RuleRow good{"Good", Input::Registry, "/REG=" + item, "", Fault::Terminator,
                "", {}, install::kSilentDone, "Всё установлено (код 0)."};
   CliHost host;
   std::string out, err;
@@ -298,6 +305,8 @@ TEST(OneRuleSet, TheGoodInputsPassAllThree) {
   EXPECT_EQ(out, "C:\\work\\Acme_Writer_4471\n");
   const kitcli::VerifyReport built = kitcli::VerifyPack(host.files, "C:\\work\\Acme_Writer_4471");
   EXPECT_TRUE(built.findings.empty()) << built.findings.front();
+  const fsys::Bytes registryIni = host.files.FileBytes("C:\\work\\Acme_Writer_4471\\registry.ini");
+  EXPECT_NE(std::string(registryIni.begin(), registryIni.end()).find(item + "`"), std::string::npos);
 
   MemoryFs pack;
   AddPack(good, pack);
@@ -306,7 +315,21 @@ TEST(OneRuleSet, TheGoodInputsPassAllThree) {
   Platform platform;
   EXPECT_EQ(install::SilentInstall(install::SilentOptions(), kPack, pack, registry, platform, platform, platform),
             install::kSilentDone);
-  EXPECT_EQ(registry.written, (std::vector<std::string>{"Good", "Count"}));
+  ASSERT_EQ(registry.writes.size(), 2u);
+  EXPECT_EQ(registry.writes[1], written);
+}
+
+// The same inputs done right pass all three: the rules refuse nothing the installer installs. A text
+// value with the target folder's placeholder is built and checked as typed, and installed with the folder.
+TEST(OneRuleSet, TheGoodInputsPassAllThree) {
+  for (const auto& [item, written] :
+       {std::pair<std::string, std::string>{"2/HKEY_CURRENT_USER/Software\\Acme/Count/-5",
+                                            "DWORD -2147483647 Software\\Acme Count = -5"},
+        {"1/HKEY_CURRENT_USER/Software\\Acme/Path/\"{app}\\writer.exe\" /s",
+         "SZ -2147483647 Software\\Acme Path = \"C:\\Program Files\\Acme\\Writer\\writer.exe\" /s"}}) {
+    SCOPED_TRACE(item);
+    GoodInputsPass(item, written);
+  }
 }
 
 }  // namespace

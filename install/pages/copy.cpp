@@ -86,7 +86,7 @@ void Copy::SetPro2(float value) { progressBar("pro2").SetValue(value); }
 
 void Copy::SetInterval(int ms) { timer("Timer1").SetInterval(ms); }
 
-void Copy::ShowError(ErrorBox, const std::string& text) { forms::MsgBox(this, text); }
+void Copy::ShowError(ErrorBox, const std::string& text, const std::string&) { forms::MsgBox(this, text); }
 
 // The page shows no more than its status lines while the registrations start.
 void Copy::ShowStarting(const std::string&) {}

@@ -40,7 +40,7 @@ class Copy : public forms::Form, private EngineView {
   void SetPro1(float value) override;
   void SetPro2(float value) override;
   void SetInterval(int ms) override;
-  void ShowError(ErrorBox error, const std::string& text) override;
+  void ShowError(ErrorBox error, const std::string& text, const std::string& file) override;
   void ShowStarting(const std::string& commandLine) override;
   void ShowFinished() override;
   void Beep() override;

@@ -18,6 +18,21 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
+// The console of the program that started this one, attached and opened at the first line told and
+// kept for the rest of the run: a process has at most one console, and attaching a second time fails.
+// The first line gets a line break before it, since the shell has written its prompt already.
+HANDLE ParentConsole() {
+  static const HANDLE console = [] {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return INVALID_HANDLE_VALUE;
+    const HANDLE opened =
+        CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    if (opened != INVALID_HANDLE_VALUE) (void)WriteConsoleW(opened, L"\r\n", 2, &written, nullptr);
+    return opened;
+  }();
+  return console;
+}
+
 }  // namespace
 
 bool Tell(const std::string& utf8, DWORD which) {
@@ -32,13 +47,10 @@ bool Tell(const std::string& utf8, DWORD which) {
     }
     return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
   }
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-  handle = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const std::wstring wide = L"\r\n" + text::Widen(text);
-  const bool told = WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
-  CloseHandle(handle);
-  return told;
+  const HANDLE console = ParentConsole();
+  if (console == INVALID_HANDLE_VALUE) return false;
+  const std::wstring wide = text::Widen(text);
+  return WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != FALSE;
 }
 
 bool LogFile::Open(const std::string& utf8Path) {

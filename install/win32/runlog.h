@@ -13,7 +13,7 @@ namespace install {
 // Writes `utf8` (lines ending in CR LF, whatever it holds) to the standard output or error (`which`) the
 // program was started with, or else to the console of the program that started it; false when there is
 // neither (started from the shell). Help and version go to the output, errors to the error stream, as
-// kitwright-cli has them.
+// kitwright-cli has them. Called once per line, the parent's console shows the lines one below the other.
 bool Tell(const std::string& utf8, DWORD which = STD_ERROR_HANDLE);
 
 // The file of /LOG= among the arguments (UTF-8), also when another argument is wrong, so that a wrong
@@ -32,6 +32,7 @@ class LogFile {
   bool Open(const std::string& utf8Path);
   // Nothing while no file is open.
   void Line(const std::string& utf8);
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
  private:
   bool Write(const std::string& bytes);

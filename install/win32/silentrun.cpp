@@ -22,6 +22,15 @@ class Platform : public SilentPlatform {
  public:
   explicit Platform(LogFile& log) : log_(log) {}
   void Log(const std::string& line) override { log_.Line(line); }
+  // With a log the console stays quiet: the administrator chose where to read, and a tool that keeps
+  // the console's output would get every line twice.
+  void Report(const std::string& line) override {
+    if (log_.IsOpen()) {
+      log_.Line(line);
+    } else {
+      (void)Tell(line + "\n");
+    }
+  }
   std::optional<std::string> ToAnsi(const std::string& utf8) override { return text::Utf8ToAnsiExact(utf8); }
   std::string CurrentFolder() override {
     wchar_t folder[MAX_PATH] = {};

@@ -103,6 +103,12 @@ void Win32EngineSystem::StartProcess(const std::string& program, const std::stri
   StartMinimized(program, commandLine);
 }
 
+// The silent installation's waits: it has no window to keep live.
+std::optional<std::uint32_t> Win32EngineSystem::RunAndWait(const std::string& program, const std::string& commandLine,
+                                                           int limitMs) {
+  return install::RunAndWait(program, commandLine, limitMs);
+}
+
 // The module's path in a buffer grown until it fits; in the ANSI code page, as the file seam takes
 // paths (a path the code page cannot hold gives nothing: it would name another file).
 std::string Win32EngineSystem::OwnProgram() {

@@ -24,6 +24,8 @@ class Win32EngineSystem : public EngineSystem {
   std::string SystemFolder() override;
   std::optional<std::string> Environment(const std::string& name) override;
   void StartProcess(const std::string& program, const std::string& commandLine) override;
+  std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
+                                          int limitMs) override;
   double Random() override;
   std::string OwnProgram() override;
   std::string Today() override;
