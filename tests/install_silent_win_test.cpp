@@ -380,7 +380,8 @@ TEST_F(SilentInstall, WritesOnlyBesideTheFinalFilesAndKeepsAnEarlierVersion) {
   EXPECT_EQ(outcome.status, 16u + 64u) << outcome.log;  // the earlier version kept
   // A file made after the installer ended is reported after everything it did.
   testsupport::WriteText(target / L"конец", "");
-  ASSERT_TRUE(watch.Until(L"конец", 15000)) << "the folder's reports did not come";
+  // The system hands the folder's reports on as it gets to them: on a busy machine that can take long.
+  ASSERT_TRUE(watch.Until(L"конец", testsupport::kWorkMs)) << "the folder's reports did not come";
   // Beside them only the uninstaller and the installation record, which is saved whole through the one
   // replacing routine's temporary files ("~new<process>-<n>.tmp") after every update.
   for (auto* names : {&watch.created, &watch.renamedTo}) {
