@@ -8,6 +8,7 @@
 
 #include "cmdline/arguments.h"
 #include "codec/huffman.h"
+#include "kitcli/verify.h"
 #include "packformat/rules.h"
 #include "packformat/cp1251.h"
 
@@ -235,11 +236,12 @@ int ExtractCommand(const std::vector<std::string>& arguments, Host& host, std::s
     }
     // The installer's unpacking: any bytes the codec takes, decoded in place (a stream of no data is
     // written as it stands, as the installer writes it).
+    const std::string undecodable = UndecodableText(bytes);
     try {
       clsHuffman codec;
       codec.DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
-    } catch (const codec::HuffmanError& error) {
-      fail(packed + " не распаковывается (" + error.Description() + "): «" + shown + "» не распакован");
+    } catch (const codec::HuffmanError&) {
+      fail(packed + " не распаковывается (" + undecodable + "): «" + shown + "» не распакован");
       continue;
     } catch (const std::bad_alloc&) {
       fail("не хватило памяти на распаковку " + packed + ": «" + shown + "» не распакован");

@@ -204,17 +204,12 @@ class Check {
         return;
       }
     }
-    const codec::StreamForm form = codec::FormOf(bytes.data(), bytes.size());
+    const std::string undecodable = UndecodableText(bytes);
     try {
       clsHuffman codec;
       codec.DecodeByte(bytes, static_cast<std::int32_t>(bytes.size()));
     } catch (const codec::HuffmanError&) {
-      // The codec's own text is English; what it means is said here.
-      Add(shown, std::string("не распаковывается: ") +
-                     (form == codec::StreamForm::kNotAStream
-                          ? "это не сжатый поток (в начале нет его метки HE3 или HE0)"
-                          : "сжатый поток повреждён (его данные не сходятся с заголовком или контрольной суммой)") +
-                     of);
+      Add(shown, "не распаковывается: " + undecodable + of);
       return;
     } catch (const std::bad_alloc&) {
       Add(shown, "не хватило памяти на распаковку" + of);
@@ -275,6 +270,12 @@ class Check {
 
 VerifyReport VerifyPack(fsys::FileSystem& files, const std::string& packDir, const VerifyLimits& limits) {
   return Check(files, packDir, limits).Run();
+}
+
+std::string UndecodableText(const fsys::Bytes& packed) {
+  return codec::FormOf(packed.data(), packed.size()) == codec::StreamForm::kNotAStream
+             ? "это не сжатый поток (в начале нет его метки HE3 или HE0)"
+             : "сжатый поток повреждён (его данные не сходятся с заголовком или контрольной суммой)";
 }
 
 std::string VerifySummary(const VerifyReport& report) {

@@ -39,4 +39,8 @@ VerifyReport VerifyPack(fsys::FileSystem& files, const std::string& packDir,
 // The line that ends the check's output: "Пакет в порядке." or the number of findings, and of warnings.
 std::string VerifySummary(const VerifyReport& report);
 
+// Why a packed file does not unpack, in the programs' Russian (the codec's own text is English), from
+// the form its first bytes have: not a stream at all, or a damaged one.
+std::string UndecodableText(const fsys::Bytes& packed);
+
 }  // namespace kitcli
