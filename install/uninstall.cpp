@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "install/silent.h"
 #include "packformat/rules.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
@@ -374,12 +375,33 @@ std::optional<InstallRecord> LoadRecord(fsys::FileSystem& files, const std::stri
   return record;
 }
 
+namespace {
+
+// The uninstaller's system services with every ANSI text shown as a log line shows it (LogText), so
+// that no name or path in a record can make a line of its own in the log.
+class LoggedTexts : public UninstallSystem {
+ public:
+  explicit LoggedTexts(UninstallSystem& system) : system_(system) {}
+  std::string ToText(const std::string& ansi) override { return LogText(system_.ToText(ansi)); }
+  std::string SystemFolder() override { return system_.SystemFolder(); }
+  std::optional<std::uint32_t> RunAndWait(const std::string& program, const std::string& commandLine,
+                                          int limitMs) override {
+    return system_.RunAndWait(program, commandLine, limitMs);
+  }
+
+ private:
+  UninstallSystem& system_;
+};
+
+}  // namespace
+
 int SilentUninstall(const std::string& recordPath, fsys::FileSystem& files, RegistryEditor& registry, LinkWriter& links,
-                    UninstallSystem& system, UninstallLog& log, std::vector<std::string>* foldersAfterSelf) {
+                    UninstallSystem& platformSystem, UninstallLog& log, std::vector<std::string>* foldersAfterSelf) {
+  LoggedTexts system(platformSystem);
   const std::string shown = system.ToText(recordPath);
   log.Log("Тихое удаление программы по записи об установке " + shown);
   const auto refuse = [&](const std::string& why) {
-    log.Log("Запись об установке " + shown + " " + why + ". Ничего не удалено (код 1).");
+    log.Log("Запись об установке " + shown + " " + LogText(why) + ". Ничего не удалено (код 1).");
     return kUninstallNotStarted;
   };
   std::string why;

@@ -516,6 +516,18 @@ TEST(SilentUninstall, EndsWithZeroWhenEverythingWentAndTheUninstallerWasCopiedAw
   EXPECT_EQ(s.fs.List(), s.before);
 }
 
+// A name in the record with a line break cannot make a log line of its own: it is shown escaped.
+TEST(SilentUninstall, ShowsControlCharactersOfTheRecordEscaped) {
+  Installed s;
+  s.record.product = "Writer\r\nПрограмма удалена (код 0).";
+  s.fs.AddFile(kRecordPath, install::RecordText(s.record));
+  LogLines log;
+  (void)install::SilentUninstall(kRecordPath, s.fs, s.registry, s.seams, s.seams, log);
+  ASSERT_GE(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[1], "Программа Writer<0D><0A>Программа удалена (код 0). компании Acme, папка " + kTarget);
+  for (const std::string& line : log.lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
 // A record that cannot be used: one line naming the file and what is wrong, status 1, nothing touched.
 struct BadRecord {
   const char* name;
