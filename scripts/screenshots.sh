@@ -86,8 +86,8 @@ demo/txt`' >"$pack/deploy.ini"
 
 # The pack creator in a folder of its own with the installer beside it, and an author's program in
 # C:\Исходники (the walk drops its files from there): the compression tool as the program, notes, a
-# help file of a Cyrillic name, an RTF licence, a read-me and a library. Earlier packs are removed, and
-# so is the target folder their installer proposes.
+# help file of a Cyrillic name, a licence written in UTF-8 (as a text editor on Linux saves it), a
+# read-me and a library. Earlier packs are removed, and so is the target folder their installer proposes.
 prepare_kit() {
   kit="$2/kit"
   src="$WINEPREFIX/drive_c/Исходники"
@@ -100,7 +100,7 @@ prepare_kit() {
   cp1251 'Редактор 1.0
 Пример файла, который установщик распакует в папку программы.' >"$src/notes.txt"
   cp1251 'Справка: откройте файл и правьте его.' >"$src/Справка.txt"
-  cp "$root/tests/fixtures/demo/licence.rtf" "$src/licence.txt"
+  cp "$root/tests/fixtures/demo/licence-utf8.txt" "$src/licence.txt"
   cp1251 'Редактор: пример пакета установки.' >"$src/Read.Me"
   # A library whose registration writes a key (tools/demolib), so the uninstaller has one to undo.
   cp "$(dirname "$1")/../tools/demolib/demolib.dll" "$src/grid.ocx"
