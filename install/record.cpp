@@ -2,8 +2,10 @@
 #include "install/record.h"
 
 #include <array>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -410,14 +412,32 @@ bool SameValue(const RecordedValue& value, std::int32_t hive, const std::string&
   return value.hive == hive && Same(value.keyPath, keyPath) && Same(value.valueName, name);
 }
 
-// Puts `item` in the place of the entry `match` finds, or after the others when there is none.
-template <typename Item, typename Match>
-void Upsert(std::vector<Item>& list, Item item, Match match) {
-  const auto it = FindIn(list, match);
-  if (it == list.end()) {
+// The identity of an item as Windows compares names: its parts folded, each after its length, so that
+// no two lists of parts give the same text.
+std::string Identity(std::initializer_list<std::string> parts) {
+  std::string id;
+  for (const std::string& part : parts) {
+    id += std::to_string(part.size());
+    id += ':';
+    id += packformat::FoldCase(part);
+  }
+  return id;
+}
+
+// What the reader does with a later record of an item it holds already.
+enum class Again { kReplaces, kAddsNothing };
+
+// Puts `item` into `list` as the reader takes it: a new item after the others, a known one as `again`
+// says. `places` tells where each item of the list stands by its identity, so that a record of many
+// appended lines is still read in time linear in its length.
+template <typename Item>
+void Put(std::vector<Item>& list, std::unordered_map<std::string, std::size_t>& places, std::string id, Item item,
+         Again again) {
+  const auto [place, added] = places.emplace(std::move(id), list.size());
+  if (added) {
     list.push_back(std::move(item));
-  } else {
-    *it = std::move(item);
+  } else if (again == Again::kReplaces) {
+    list[place->second] = std::move(item);
   }
 }
 
@@ -472,6 +492,7 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
   }
   InstallRecord record;
   int seen[std::size(kKinds)] = {};
+  std::unordered_map<std::string, std::size_t> places[std::size(kKinds)];
   int lastKind = 0;
   std::size_t at = head.size();
   for (int line = 2; at < text.size(); ++line) {
@@ -538,19 +559,26 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
       case Kind::kProduct: record.product = fields[1]; break;
       case Kind::kTarget: record.target = fields[1]; break;
       case Kind::kUninstaller: record.uninstaller = fields[1]; break;
-      case Kind::kFolder: (void)AddPath(record.folders, fields[1]); break;
-      case Kind::kLibrary: (void)AddPath(record.libraries, fields[1]); break;
-      case Kind::kGroup: (void)AddPath(record.groups, fields[1]); break;
-      case Kind::kShortcut: (void)AddPath(record.shortcuts, fields[1]); break;
+      case Kind::kFolder:
+      case Kind::kLibrary:
+      case Kind::kGroup:
+      case Kind::kShortcut: {
+        std::vector<std::string>& paths = spec->kind == Kind::kFolder    ? record.folders
+                                          : spec->kind == Kind::kLibrary ? record.libraries
+                                          : spec->kind == Kind::kGroup   ? record.groups
+                                                                         : record.shortcuts;
+        Put(paths, places[kind], Identity({fields[1]}), fields[1], Again::kAddsNothing);
+        break;
+      }
       case Kind::kEntry:
       case Kind::kKey: {
         const std::optional<std::int32_t> h = hive(1);
         if (!h) return bad(1, "не имя корневого раздела реестра");
         if (spec->kind == Kind::kEntry) {
           record.listEntry = RecordedKey{*h, fields[2]};
-        } else if (FindIn(record.keys, [&](const RecordedKey& k) { return SameKey(k, *h, fields[2]); }) ==
-                   record.keys.end()) {
-          record.keys.push_back({*h, fields[2]});
+        } else {
+          Put(record.keys, places[kind], Identity({std::to_string(*h), fields[2]}), RecordedKey{*h, fields[2]},
+              Again::kAddsNothing);
         }
         break;
       }
@@ -562,11 +590,10 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
         const std::optional<std::uint32_t> crc = CrcOf(fields[first + 1]);
         if (!crc) return bad(first + 1, "не контрольная сумма (восемь шестнадцатеричных цифр)");
         if (spec->kind == Kind::kFile) {
-          Upsert(record.files, RecordedFile{fields[1], *size, *crc},
-                 [&](const RecordedFile& f) { return Same(f.name, fields[1]); });
+          Put(record.files, places[kind], Identity({fields[1]}), RecordedFile{fields[1], *size, *crc}, Again::kReplaces);
         } else {
-          Upsert(record.kept, KeptFile{fields[1], fields[2], *size, *crc},
-                 [&](const KeptFile& k) { return Same(k.name, fields[1]); });
+          Put(record.kept, places[kind], Identity({fields[1]}), KeptFile{fields[1], fields[2], *size, *crc},
+              Again::kReplaces);
         }
         break;
       }
@@ -586,7 +613,7 @@ std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& er
           value.earlier = ValueOf(fields[6].substr(0, colon), fields[6].substr(colon + 1));
           if (!value.earlier) return bad(6, "не прежнее значение («-» или тип:данные)");
         }
-        Upsert(record.values, std::move(value), [&](const RecordedValue& v) { return SameValue(v, *h, fields[2], fields[3]); });
+        Put(record.values, places[kind], Identity({std::to_string(*h), fields[2], fields[3]}), std::move(value), Again::kReplaces);
         break;
       }
     }
