@@ -6,6 +6,8 @@
 // gets "uninstall-2.ini" and "uninstall-2.exe", and so on). It is framed as the pack's description files
 // are (each record its text, the terminator "`", CR LF), in the pack's code page, but it is the kit's own
 // file: it has no limit of 255 records, its first record names its format, and its fields are escaped.
+// Between two whole saves the installation appends a record per update (see ReadRecord for how a later
+// record updates an earlier one), so the file grows as a journal does.
 //
 //   Ordalis installation record 1
 //   company/<company>                 product/<product>               target/<target folder>
