@@ -5,12 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace fsys {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A file kept open to add bytes at its end, for a log that grows by whole lines. Closed when destroyed.
+class AppendFile {
+ public:
+  virtual ~AppendFile() = default;
+  // Writes `bytes` at the end of the file in one write, and nothing more: no flush to the disk. A
+  // completed write survives the death of the process (the system holds it), but not a power loss.
+  // False when not all of the bytes were written; then some of them may have been, and the caller
+  // must not append after them.
+  virtual bool Append(const Bytes& bytes) = 0;
+};
 
 // Paths are texts in the ANSI code page, in the form the description files and the pack build hold
 // them ("C:\Program Files\Acme\writer.exe"); an implementation turns them into whatever its platform
@@ -69,6 +81,10 @@ class FileSystem {
   // new file beside it that then takes its place in one step, so a failure leaves the old file as it
   // was and no half-written file behind. A read-only file is never replaced.
   virtual bool Replace(const std::string& path, const Bytes& bytes) = 0;
+  // Opens the existing file `path` to append to it; nothing when it does not exist, is a folder or is
+  // read-only. Never creates a file. The file must be closed before it is replaced or moved: Windows
+  // refuses to rename over an open file, and elsewhere the handle would go on writing to the old one.
+  virtual std::unique_ptr<AppendFile> OpenAppend(const std::string& path) = 0;
 };
 
 }  // namespace fsys

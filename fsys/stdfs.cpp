@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "fsys/stdfs_platform.h"
@@ -72,6 +73,21 @@ bool PlaceOver(const fs::path& scratch, const fs::path& target) {
   if (ec) Discard(scratch);
   return !ec;
 }
+
+// The file of a journal: one fwrite of an unbuffered stream, which is one write of the host's.
+class StdAppendFile : public AppendFile {
+ public:
+  explicit StdAppendFile(std::FILE* file) : file_(file) {}
+  ~StdAppendFile() override { (void)std::fclose(file_); }  // every write is made already: nothing to lose
+  StdAppendFile(const StdAppendFile&) = delete;
+  StdAppendFile& operator=(const StdAppendFile&) = delete;
+  bool Append(const Bytes& bytes) override {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  }
+
+ private:
+  std::FILE* file_;
+};
 
 }  // namespace
 
@@ -189,6 +205,14 @@ bool StdFileSystem::Replace(const std::string& path, const Bytes& bytes) {
   if (PathExists(*host) && !IsWritableFile(*host)) return false;
   const fs::path scratch = ScratchName(*host);
   return WriteAll(OpenNewFile(scratch), scratch, bytes) && PlaceOver(scratch, *host);
+}
+
+std::unique_ptr<AppendFile> StdFileSystem::OpenAppend(const std::string& path) {
+  const auto host = ToHost(path);
+  if (!host || !IsWritableFile(*host)) return nullptr;
+  std::FILE* file = OpenToAppend(*host);
+  if (file == nullptr) return nullptr;
+  return std::make_unique<StdAppendFile>(file);
 }
 
 }  // namespace fsys

@@ -38,6 +38,7 @@ class StdFileSystem : public FileSystem {
   bool ReadAtMost(const std::string& path, std::size_t limit, Bytes& bytes) override;
   bool WriteNew(const std::string& path, const Bytes& bytes) override;
   bool Replace(const std::string& path, const Bytes& bytes) override;
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
 };
 
 }  // namespace fsys

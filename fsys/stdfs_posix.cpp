@@ -1,4 +1,4 @@
-// The standard library file system's two host calls on Linux. POSIX.
+// The standard library file system's host calls on Linux. POSIX.
 #include "fsys/stdfs_platform.h"
 
 #include <fcntl.h>
@@ -19,6 +19,18 @@ std::FILE* OpenNewFile(const std::filesystem::path& path) {
     close(fd);
     unlink(path.c_str());
   }
+  return file;
+}
+
+std::FILE* OpenToAppend(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "ab");
+  if (file == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
 

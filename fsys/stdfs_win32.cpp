@@ -1,4 +1,4 @@
-// The standard library file system's two host calls on Windows. Win32.
+// The standard library file system's host calls on Windows. Win32.
 #include "fsys/stdfs_platform.h"
 
 #include <windows.h>
@@ -18,6 +18,22 @@ std::FILE* OpenNewFile(const std::filesystem::path& path) {
     else _close(fd);
     DeleteFileW(path.c_str());
   }
+  return file;
+}
+
+// FILE_APPEND_DATA alone: every write goes to the end of the file, whatever the position.
+std::FILE* OpenToAppend(const std::filesystem::path& path) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_APPEND | _O_BINARY);
+  std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "ab");
+  if (file == nullptr) {
+    if (fd < 0) CloseHandle(handle);
+    else _close(fd);
+    return nullptr;
+  }
+  setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
 

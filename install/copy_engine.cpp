@@ -144,6 +144,8 @@ void InstallEngine::Tick() {
   if (mode_ == kEnd) {
     // The size of what was installed is known now.
     if (keeper_ && keeper_->record().listEntry) SetEntryValue("EstimatedSize", EstimatedSize());
+    // The record's updates were appended as they came; saved whole again, it is one durable file.
+    if (keeper_) (void)keeper_->Save();
     GetOut();
     mode_ = kFinished;
   }
@@ -450,6 +452,8 @@ void InstallEngine::StartRecord() {
   for (const std::string& folder : recording_->createdFolders) (void)keeper_->AddFolder(CleanFolder(folder));
   if (!keeper_->earlier() && recording_->createdFolders.empty()) (void)keeper_->Save();
   if (PlaceUninstaller()) WriteListEntry();
+  // Saved whole once the start is recorded; the files' updates are appended to it.
+  (void)keeper_->Save();
 }
 
 // The uninstaller is a copy of the running program, never made over a file that is not ours: a new

@@ -2,8 +2,10 @@
 #include "install/record.h"
 
 #include <array>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -281,19 +283,20 @@ struct KindSpec {
   Kind kind;
   const char* name;
   std::size_t fields;  // after the kind's own
-  bool once;           // at most one record of the kind
-  bool required;
+  bool head;           // opens the record, once, in the order of the kinds; the format line stands before
+  bool appendable;     // may be appended again later, as an update of the item it names
 };
 
 constexpr KindSpec kKinds[] = {
-    {Kind::kCompany, "company", 1, true, true},     {Kind::kProduct, "product", 1, true, true},
-    {Kind::kTarget, "target", 1, true, true},       {Kind::kUninstaller, "uninstaller", 1, true, true},
-    {Kind::kEntry, "entry", 2, true, false},        {Kind::kFolder, "folder", 1, false, false},
-    {Kind::kFile, "file", 3, false, false},         {Kind::kKept, "kept", 4, false, false},
-    {Kind::kKey, "key", 2, false, false},           {Kind::kValue, "value", 6, false, false},
-    {Kind::kLibrary, "library", 1, false, false},   {Kind::kGroup, "group", 1, false, false},
-    {Kind::kShortcut, "shortcut", 1, false, false},
+    {Kind::kCompany, "company", 1, true, false},    {Kind::kProduct, "product", 1, true, false},
+    {Kind::kTarget, "target", 1, true, false},      {Kind::kUninstaller, "uninstaller", 1, true, true},
+    {Kind::kEntry, "entry", 2, false, true},        {Kind::kFolder, "folder", 1, false, true},
+    {Kind::kFile, "file", 3, false, true},          {Kind::kKept, "kept", 4, false, true},
+    {Kind::kKey, "key", 2, false, true},            {Kind::kValue, "value", 6, false, true},
+    {Kind::kLibrary, "library", 1, false, true},    {Kind::kGroup, "group", 1, false, true},
+    {Kind::kShortcut, "shortcut", 1, false, true},
 };
+constexpr int kHeadKinds = 4;
 
 const KindSpec& SpecOf(Kind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
@@ -318,6 +321,44 @@ class TextWriter {
   std::string& text_;
 };
 
+// One line of each kind, as the whole text and the keeper's appended updates write it.
+void WriteLine(TextWriter& w, const RecordedFile& f) {
+  w.Start(Kind::kFile).Field(f.name).Field(Decimal(f.size)).Field(Crc(f.crc)).End();
+}
+void WriteLine(TextWriter& w, const KeptFile& k) {
+  w.Start(Kind::kKept).Field(k.name).Field(k.bakName).Field(Decimal(k.size)).Field(Crc(k.crc)).End();
+}
+void WriteLine(TextWriter& w, const RecordedValue& v) {
+  w.Start(Kind::kValue)
+      .Field(HiveName(v.hive))
+      .Field(v.keyPath)
+      .Field(v.valueName)
+      .Field(Decimal(v.written.type))
+      .Field(Hex(v.written.bytes))
+      .Field(v.earlier ? ValueText(*v.earlier) : kNone)
+      .End();
+}
+void WriteLine(TextWriter& w, Kind kind, const RecordedKey& key) {
+  w.Start(kind).Field(HiveName(key.hive)).Field(key.path).End();
+}
+void WriteLine(TextWriter& w, Kind kind, const std::string& field) { w.Start(kind).Field(field).End(); }
+
+// A text after the last whole line that a write cut off in the middle may have left: the beginning of a
+// line, that is bytes that may stand bare in a line, and at most the start of its end, "`" or "`" CR.
+bool IsCutLine(const std::string& text, std::size_t at) {
+  std::size_t end = text.size();
+  if (end - at >= 2 && text.compare(end - 2, 2, "`\r") == 0) {
+    end -= 2;
+  } else if (end - at >= 1 && text[end - 1] == packformat::kTerminator) {
+    end -= 1;
+  }
+  for (std::size_t i = at; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == static_cast<unsigned char>(packformat::kTerminator) || c < 0x20) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t Crc32(const fsys::Bytes& bytes) {
@@ -339,173 +380,6 @@ std::uint32_t Crc32(const fsys::Bytes& bytes) {
   }
   for (; n > 0; --n, ++p) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
   return crc ^ 0xFFFFFFFFu;
-}
-
-std::string RecordText(const InstallRecord& record) {
-  std::string text;
-  // Most records are mostly files: a line of some 40 bytes each, so the text is seldom copied as it grows.
-  text.reserve(256 + 48 * (record.files.size() + record.kept.size() + record.values.size()));
-  text = kRecordFormat;
-  text += packformat::kTerminator;
-  text += kLineEnd;
-  TextWriter w(text);
-  w.Start(Kind::kCompany).Field(record.company).End();
-  w.Start(Kind::kProduct).Field(record.product).End();
-  w.Start(Kind::kTarget).Field(record.target).End();
-  w.Start(Kind::kUninstaller).Field(record.uninstaller).End();
-  if (record.listEntry)
-    w.Start(Kind::kEntry).Field(HiveName(record.listEntry->hive)).Field(record.listEntry->path).End();
-  for (const std::string& folder : record.folders) w.Start(Kind::kFolder).Field(folder).End();
-  for (const RecordedFile& f : record.files)
-    w.Start(Kind::kFile).Field(f.name).Field(Decimal(f.size)).Field(Crc(f.crc)).End();
-  for (const KeptFile& k : record.kept) {
-    w.Start(Kind::kKept).Field(k.name).Field(k.bakName).Field(Decimal(k.size)).Field(Crc(k.crc)).End();
-  }
-  for (const RecordedKey& key : record.keys) w.Start(Kind::kKey).Field(HiveName(key.hive)).Field(key.path).End();
-  for (const RecordedValue& v : record.values) {
-    w.Start(Kind::kValue)
-        .Field(HiveName(v.hive))
-        .Field(v.keyPath)
-        .Field(v.valueName)
-        .Field(Decimal(v.written.type))
-        .Field(Hex(v.written.bytes))
-        .Field(v.earlier ? ValueText(*v.earlier) : kNone)
-        .End();
-  }
-  for (const std::string& library : record.libraries) w.Start(Kind::kLibrary).Field(library).End();
-  for (const std::string& group : record.groups) w.Start(Kind::kGroup).Field(group).End();
-  for (const std::string& shortcut : record.shortcuts) w.Start(Kind::kShortcut).Field(shortcut).End();
-  return text;
-}
-
-std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& error) {
-  if (text.size() > kMaxRecordBytes) {
-    error = "файл больше " + std::to_string(kMaxRecordBytes) + " байт";
-    return std::nullopt;
-  }
-  if (text.empty()) {
-    error = "файл пуст";
-    return std::nullopt;
-  }
-  // The first line names the format: any other file (a description file, another program's ini) is
-  // told as such, not by the first place its framing differs.
-  const std::string head = std::string(kRecordFormat) + packformat::kTerminator + kLineEnd;
-  if (text.compare(0, head.size(), head) != 0) {
-    error =
-        "первая строка не «" + std::string(kRecordFormat) + "»: это не запись об установке или запись другой версии";
-    return std::nullopt;
-  }
-  InstallRecord record;
-  int seen[std::size(kKinds)] = {};
-  int lastKind = 0;
-  std::size_t at = head.size();
-  for (int line = 2; at < text.size(); ++line) {
-    const std::string where = "строка " + std::to_string(line);
-    const auto fail = [&](const std::string& why) {
-      error = where + ": " + why;
-      return std::nullopt;
-    };
-    const std::size_t end = text.find(packformat::kTerminator, at);
-    if (end == std::string::npos || text.compare(end + 1, 2, kLineEnd) != 0) {
-      return fail("не закончена знаком «`» и концом строки (файл обрезан или испорчен)");
-    }
-    const std::string body = text.substr(at, end - at);
-    at = end + 3;
-
-    std::vector<std::string> fields;
-    for (std::size_t from = 0;;) {
-      const std::size_t slash = body.find(kSeparator, from);
-      fields.push_back(body.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
-      if (slash == std::string::npos) break;
-      from = slash + 1;
-    }
-    const KindSpec* spec = nullptr;
-    for (const KindSpec& k : kKinds) {
-      if (fields[0] == k.name) spec = &k;
-    }
-    if (spec == nullptr) return fail("неизвестный вид записи");
-    const std::string kindName = std::string("«") + spec->name + "»";
-    if (fields.size() != spec->fields + 1) {
-      return fail("у записи " + kindName + " полей " + std::to_string(fields.size() - 1) + ", а нужно " +
-                  std::to_string(spec->fields));
-    }
-    for (std::size_t i = 1; i < fields.size(); ++i) {
-      std::optional<std::string> field = Unescaped(fields[i]);
-      if (!field) return fail("поле " + std::to_string(i) + " записи " + kindName + " записано неверно");
-      fields[i] = std::move(*field);
-    }
-    const int kind = static_cast<int>(spec->kind);
-    if (kind < lastKind) return fail("запись " + kindName + " стоит не на своём месте");
-    if (spec->once && seen[kind] != 0) return fail("запись " + kindName + " повторена");
-    // Each required record stands before the kinds after it.
-    for (int k = 0; k < kind; ++k) {
-      if (kKinds[k].required && seen[k] == 0) return fail("нет записи «" + std::string(kKinds[k].name) + "» перед ней");
-    }
-    lastKind = kind;
-    ++seen[kind];
-
-    const auto bad = [&](std::size_t field, const char* what) {
-      return fail("поле " + std::to_string(field) + " записи " + kindName + " — " + what);
-    };
-    const auto hive = [&](std::size_t field) { return HiveOf(fields[field]); };
-    switch (spec->kind) {
-      case Kind::kCompany: record.company = fields[1]; break;
-      case Kind::kProduct: record.product = fields[1]; break;
-      case Kind::kTarget: record.target = fields[1]; break;
-      case Kind::kUninstaller: record.uninstaller = fields[1]; break;
-      case Kind::kFolder: record.folders.push_back(fields[1]); break;
-      case Kind::kLibrary: record.libraries.push_back(fields[1]); break;
-      case Kind::kGroup: record.groups.push_back(fields[1]); break;
-      case Kind::kShortcut: record.shortcuts.push_back(fields[1]); break;
-      case Kind::kEntry:
-      case Kind::kKey: {
-        const std::optional<std::int32_t> h = hive(1);
-        if (!h) return bad(1, "не имя корневого раздела реестра");
-        (spec->kind == Kind::kEntry ? record.listEntry.emplace() : record.keys.emplace_back()) = {*h, fields[2]};
-        break;
-      }
-      case Kind::kFile:
-      case Kind::kKept: {
-        const std::size_t first = spec->kind == Kind::kFile ? 2 : 3;
-        const std::optional<std::uint64_t> size = DecimalOf(fields[first], std::numeric_limits<std::uint64_t>::max());
-        if (!size) return bad(first, "не размер файла");
-        const std::optional<std::uint32_t> crc = CrcOf(fields[first + 1]);
-        if (!crc) return bad(first + 1, "не контрольная сумма (восемь шестнадцатеричных цифр)");
-        if (spec->kind == Kind::kFile) {
-          record.files.push_back({fields[1], *size, *crc});
-        } else {
-          record.kept.push_back({fields[1], fields[2], *size, *crc});
-        }
-        break;
-      }
-      case Kind::kValue: {
-        RecordedValue value;
-        const std::optional<std::int32_t> h = hive(1);
-        if (!h) return bad(1, "не имя корневого раздела реестра");
-        value.hive = *h;
-        value.keyPath = fields[2];
-        value.valueName = fields[3];
-        std::optional<RegistryValue> written = ValueOf(fields[4], fields[5]);
-        if (!written) return bad(4, "не тип значения реестра с его данными в поле 5");
-        value.written = std::move(*written);
-        if (fields[6] != kNone) {
-          const std::size_t colon = fields[6].find(':');
-          if (colon == std::string::npos) return bad(6, "не прежнее значение («-» или тип:данные)");
-          value.earlier = ValueOf(fields[6].substr(0, colon), fields[6].substr(colon + 1));
-          if (!value.earlier) return bad(6, "не прежнее значение («-» или тип:данные)");
-        }
-        record.values.push_back(std::move(value));
-        break;
-      }
-    }
-  }
-  for (std::size_t k = 0; k < std::size(kKinds); ++k) {
-    if (kKinds[k].required && seen[k] == 0) {
-      error = "нет записи «" + std::string(kKinds[k].name) + "»";
-      return std::nullopt;
-    }
-  }
-  return record;
 }
 
 namespace {
@@ -534,6 +408,39 @@ auto FindIn(List& list, Match match) {
   return list.end();
 }
 
+bool SameValue(const RecordedValue& value, std::int32_t hive, const std::string& keyPath, const std::string& name) {
+  return value.hive == hive && Same(value.keyPath, keyPath) && Same(value.valueName, name);
+}
+
+// The identity of an item as Windows compares names: its parts folded, each after its length, so that
+// no two lists of parts give the same text.
+std::string Identity(std::initializer_list<std::string> parts) {
+  std::string id;
+  for (const std::string& part : parts) {
+    id += std::to_string(part.size());
+    id += ':';
+    id += packformat::FoldCase(part);
+  }
+  return id;
+}
+
+// What the reader does with a later record of an item it holds already.
+enum class Again { kReplaces, kAddsNothing };
+
+// Puts `item` into `list` as the reader takes it: a new item after the others, a known one as `again`
+// says. `places` tells where each item of the list stands by its identity, so that a record of many
+// appended lines is still read in time linear in its length.
+template <typename Item>
+void Put(std::vector<Item>& list, std::unordered_map<std::string, std::size_t>& places, std::string id, Item item,
+         Again again) {
+  const auto [place, added] = places.emplace(std::move(id), list.size());
+  if (added) {
+    list.push_back(std::move(item));
+  } else if (again == Again::kReplaces) {
+    list[place->second] = std::move(item);
+  }
+}
+
 bool AddPath(std::vector<std::string>& paths, const std::string& path) {
   if (FindIn(paths, [&](const std::string& p) { return Same(p, path); }) != paths.end()) return false;
   paths.push_back(path);
@@ -542,50 +449,269 @@ bool AddPath(std::vector<std::string>& paths, const std::string& path) {
 
 }  // namespace
 
+std::string RecordText(const InstallRecord& record) {
+  std::string text;
+  // Most records are mostly files: a line of some 40 bytes each, so the text is seldom copied as it grows.
+  text.reserve(256 + 48 * (record.files.size() + record.kept.size() + record.values.size()));
+  text = kRecordFormat;
+  text += packformat::kTerminator;
+  text += kLineEnd;
+  TextWriter w(text);
+  w.Start(Kind::kCompany).Field(record.company).End();
+  w.Start(Kind::kProduct).Field(record.product).End();
+  w.Start(Kind::kTarget).Field(record.target).End();
+  w.Start(Kind::kUninstaller).Field(record.uninstaller).End();
+  if (record.listEntry) WriteLine(w, Kind::kEntry, *record.listEntry);
+  for (const std::string& folder : record.folders) WriteLine(w, Kind::kFolder, folder);
+  for (const RecordedFile& f : record.files) WriteLine(w, f);
+  for (const KeptFile& k : record.kept) WriteLine(w, k);
+  for (const RecordedKey& key : record.keys) WriteLine(w, Kind::kKey, key);
+  for (const RecordedValue& v : record.values) WriteLine(w, v);
+  for (const std::string& library : record.libraries) WriteLine(w, Kind::kLibrary, library);
+  for (const std::string& group : record.groups) WriteLine(w, Kind::kGroup, group);
+  for (const std::string& shortcut : record.shortcuts) WriteLine(w, Kind::kShortcut, shortcut);
+  return text;
+}
+
+std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& error) {
+  if (text.size() > kMaxRecordBytes) {
+    error = "файл больше " + std::to_string(kMaxRecordBytes) + " байт";
+    return std::nullopt;
+  }
+  if (text.empty()) {
+    error = "файл пуст";
+    return std::nullopt;
+  }
+  // The first line names the format: any other file (a description file, another program's ini) is
+  // told as such, not by the first place its framing differs.
+  const std::string head = std::string(kRecordFormat) + packformat::kTerminator + kLineEnd;
+  if (text.compare(0, head.size(), head) != 0) {
+    error =
+        "первая строка не «" + std::string(kRecordFormat) + "»: это не запись об установке или запись другой версии";
+    return std::nullopt;
+  }
+  InstallRecord record;
+  int seen[std::size(kKinds)] = {};
+  std::unordered_map<std::string, std::size_t> places[std::size(kKinds)];
+  int lastKind = 0;
+  std::size_t at = head.size();
+  for (int line = 2; at < text.size(); ++line) {
+    const std::string where = "строка " + std::to_string(line);
+    const auto fail = [&](const std::string& why) {
+      error = where + ": " + why;
+      return std::nullopt;
+    };
+    const std::size_t end = text.find(packformat::kTerminator, at);
+    if (end == std::string::npos || text.compare(end + 1, 2, kLineEnd) != 0) {
+      // The last append of an installation that was cut off: never a record, and nothing of it is used.
+      if (IsCutLine(text, at)) break;
+      return fail("не закончена знаком «`» и концом строки (файл испорчен)");
+    }
+    const std::string body = text.substr(at, end - at);
+    at = end + 3;
+
+    std::vector<std::string> fields;
+    for (std::size_t from = 0;;) {
+      const std::size_t slash = body.find(kSeparator, from);
+      fields.push_back(body.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+      if (slash == std::string::npos) break;
+      from = slash + 1;
+    }
+    const KindSpec* spec = nullptr;
+    for (const KindSpec& k : kKinds) {
+      if (fields[0] == k.name) spec = &k;
+    }
+    if (spec == nullptr) return fail("неизвестный вид записи");
+    const std::string kindName = std::string("«") + spec->name + "»";
+    if (fields.size() != spec->fields + 1) {
+      return fail("у записи " + kindName + " полей " + std::to_string(fields.size() - 1) + ", а нужно " +
+                  std::to_string(spec->fields));
+    }
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+      std::optional<std::string> field = Unescaped(fields[i]);
+      if (!field) return fail("поле " + std::to_string(i) + " записи " + kindName + " записано неверно");
+      fields[i] = std::move(*field);
+    }
+    const int kind = static_cast<int>(spec->kind);
+    // The head's kinds, each once and in their order, come first; after them any kind but the first
+    // three, in any order.
+    if (seen[kHeadKinds - 1] == 0) {
+      if (kind < lastKind) return fail("запись " + kindName + " стоит не на своём месте");
+      if (seen[kind] != 0) return fail("запись " + kindName + " повторена");
+      for (int k = 0; k < kind; ++k) {
+        if (kKinds[k].head && seen[k] == 0) return fail("нет записи «" + std::string(kKinds[k].name) + "» перед ней");
+      }
+    } else if (!spec->appendable) {
+      return fail("запись " + kindName + " повторена");
+    }
+    lastKind = kind;
+    ++seen[kind];
+
+    const auto bad = [&](std::size_t field, const char* what) {
+      return fail("поле " + std::to_string(field) + " записи " + kindName + " — " + what);
+    };
+    const auto hive = [&](std::size_t field) { return HiveOf(fields[field]); };
+    // A later record of an item (a file, a kept file, a value by its key and name) replaces the earlier
+    // one in its place; a later record of a folder, key, library, group or shortcut already there adds
+    // nothing; a later uninstaller or list entry replaces the earlier. Names compare in any letter case.
+    switch (spec->kind) {
+      case Kind::kCompany: record.company = fields[1]; break;
+      case Kind::kProduct: record.product = fields[1]; break;
+      case Kind::kTarget: record.target = fields[1]; break;
+      case Kind::kUninstaller: record.uninstaller = fields[1]; break;
+      case Kind::kFolder:
+      case Kind::kLibrary:
+      case Kind::kGroup:
+      case Kind::kShortcut: {
+        std::vector<std::string>& paths = spec->kind == Kind::kFolder    ? record.folders
+                                          : spec->kind == Kind::kLibrary ? record.libraries
+                                          : spec->kind == Kind::kGroup   ? record.groups
+                                                                         : record.shortcuts;
+        Put(paths, places[kind], Identity({fields[1]}), fields[1], Again::kAddsNothing);
+        break;
+      }
+      case Kind::kEntry:
+      case Kind::kKey: {
+        const std::optional<std::int32_t> h = hive(1);
+        if (!h) return bad(1, "не имя корневого раздела реестра");
+        if (spec->kind == Kind::kEntry) {
+          record.listEntry = RecordedKey{*h, fields[2]};
+        } else {
+          Put(record.keys, places[kind], Identity({std::to_string(*h), fields[2]}), RecordedKey{*h, fields[2]},
+              Again::kAddsNothing);
+        }
+        break;
+      }
+      case Kind::kFile:
+      case Kind::kKept: {
+        const std::size_t first = spec->kind == Kind::kFile ? 2 : 3;
+        const std::optional<std::uint64_t> size = DecimalOf(fields[first], std::numeric_limits<std::uint64_t>::max());
+        if (!size) return bad(first, "не размер файла");
+        const std::optional<std::uint32_t> crc = CrcOf(fields[first + 1]);
+        if (!crc) return bad(first + 1, "не контрольная сумма (восемь шестнадцатеричных цифр)");
+        if (spec->kind == Kind::kFile) {
+          Put(record.files, places[kind], Identity({fields[1]}), RecordedFile{fields[1], *size, *crc}, Again::kReplaces);
+        } else {
+          Put(record.kept, places[kind], Identity({fields[1]}), KeptFile{fields[1], fields[2], *size, *crc},
+              Again::kReplaces);
+        }
+        break;
+      }
+      case Kind::kValue: {
+        RecordedValue value;
+        const std::optional<std::int32_t> h = hive(1);
+        if (!h) return bad(1, "не имя корневого раздела реестра");
+        value.hive = *h;
+        value.keyPath = fields[2];
+        value.valueName = fields[3];
+        std::optional<RegistryValue> written = ValueOf(fields[4], fields[5]);
+        if (!written) return bad(4, "не тип значения реестра с его данными в поле 5");
+        value.written = std::move(*written);
+        if (fields[6] != kNone) {
+          const std::size_t colon = fields[6].find(':');
+          if (colon == std::string::npos) return bad(6, "не прежнее значение («-» или тип:данные)");
+          value.earlier = ValueOf(fields[6].substr(0, colon), fields[6].substr(colon + 1));
+          if (!value.earlier) return bad(6, "не прежнее значение («-» или тип:данные)");
+        }
+        Put(record.values, places[kind], Identity({std::to_string(*h), fields[2], fields[3]}), std::move(value), Again::kReplaces);
+        break;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < kHeadKinds; ++k) {
+    if (seen[k] == 0) {
+      error = "нет записи «" + std::string(kKinds[k].name) + "»";
+      return std::nullopt;
+    }
+  }
+  return record;
+}
+
 RecordKeeper::RecordKeeper(fsys::FileSystem& files, std::string path, std::string program, InstallRecord record)
     : files_(files), path_(std::move(path)), program_(std::move(program)), record_(std::move(record)) {}
 
+// The whole record over its file, and the file opened again to append the updates that follow. The
+// journal is closed first: the rename of the replacing would fail over an open file on Windows, and
+// elsewhere the old handle would go on writing to the file that was replaced.
 bool RecordKeeper::Save() {
+  journal_.reset();
   const std::string text = RecordText(record_);
   saved_ = files_.Replace(path_, fsys::Bytes(text.begin(), text.end()));
+  if (saved_) {
+    journal_ = files_.OpenAppend(path_);
+    journalBytes_ = text.size();
+  }
   return saved_;
 }
 
+// One write of the update's line on the open journal, with no flush: a crash of the process keeps every
+// write that completed, and one cut off in the middle leaves a line without its end, which the reader
+// never takes. Only the whole saves, flushed and renamed into place, are sure to outlast a power loss.
+// Without an open journal (the first update, or the one after a failed write, which may have left a
+// part of its line that nothing may follow) the record is saved whole, and so is one that would grow
+// past what the reader takes.
+bool RecordKeeper::Append(const std::string& line) {
+  if (!journal_ || journalBytes_ + line.size() > kMaxRecordBytes) return Save();
+  saved_ = journal_->Append(fsys::Bytes(line.begin(), line.end()));
+  if (saved_) {
+    journalBytes_ += line.size();
+  } else {
+    journal_.reset();
+  }
+  return saved_;
+}
+
+namespace {
+
+template <typename... Entry>
+std::string LineOf(const Entry&... entry) {
+  std::string line;
+  TextWriter w(line);
+  WriteLine(w, entry...);
+  return line;
+}
+
+}  // namespace
+
 bool RecordKeeper::SetUninstaller(const std::string& name) {
   record_.uninstaller = name;
-  return Save();
+  return Append(LineOf(Kind::kUninstaller, name));
 }
 
 bool RecordKeeper::SetListEntry(const RecordedKey& key) {
   record_.listEntry = key;
-  return Save();
+  return Append(LineOf(Kind::kEntry, key));
 }
 
-bool RecordKeeper::AddFolder(const std::string& path) { return !AddPath(record_.folders, path) ? saved_ : Save(); }
+bool RecordKeeper::AddFolder(const std::string& path) {
+  return !AddPath(record_.folders, path) ? saved_ : Append(LineOf(Kind::kFolder, path));
+}
 
 const RecordedFile* RecordKeeper::FindFile(const std::string& name) const {
   const auto it = FindIn(record_.files, [&](const RecordedFile& f) { return Same(f.name, name); });
   return it == record_.files.end() ? nullptr : &*it;
 }
 
+// Each appended line is the entry whole as it now stands, under the name first recorded, so that the
+// reader's rule (a later line of the same item replaces the earlier) gives back exactly this record.
 bool RecordKeeper::AddFile(const std::string& name, std::uint64_t size, std::uint32_t crc) {
-  const auto it = FindIn(record_.files, [&](const RecordedFile& f) { return Same(f.name, name); });
+  auto it = FindIn(record_.files, [&](const RecordedFile& f) { return Same(f.name, name); });
   if (it == record_.files.end()) {
-    record_.files.push_back({name, size, crc});
+    it = record_.files.insert(it, {name, size, crc});
   } else {
     *it = {it->name, size, crc};
   }
-  return Save();
+  return Append(LineOf(*it));
 }
 
 bool RecordKeeper::AddKept(const std::string& name, const std::string& bakName, std::uint64_t size, std::uint32_t crc) {
-  const auto it = FindIn(record_.kept, [&](const KeptFile& k) { return Same(k.name, name); });
+  auto it = FindIn(record_.kept, [&](const KeptFile& k) { return Same(k.name, name); });
   if (it == record_.kept.end()) {
-    record_.kept.push_back({name, bakName, size, crc});
+    it = record_.kept.insert(it, {name, bakName, size, crc});
   } else {
     *it = {it->name, bakName, size, crc};
   }
-  return Save();
+  return Append(LineOf(*it));
 }
 
 bool RecordKeeper::AddKey(std::int32_t hive, const std::string& path) {
@@ -593,27 +719,31 @@ bool RecordKeeper::AddKey(std::int32_t hive, const std::string& path) {
     return saved_;
   }
   record_.keys.push_back({hive, path});
-  return Save();
+  return Append(LineOf(Kind::kKey, record_.keys.back()));
 }
 
 bool RecordKeeper::AddValue(std::int32_t hive, const std::string& keyPath, const std::string& valueName,
                             const RegistryValue& written, const std::optional<RegistryValue>& earlier) {
-  const auto it = FindIn(record_.values, [&](const RecordedValue& v) {
-    return v.hive == hive && Same(v.keyPath, keyPath) && Same(v.valueName, valueName);
-  });
+  auto it = FindIn(record_.values, [&](const RecordedValue& v) { return SameValue(v, hive, keyPath, valueName); });
   if (it == record_.values.end()) {
-    record_.values.push_back({hive, keyPath, valueName, written, earlier});
+    it = record_.values.insert(it, {hive, keyPath, valueName, written, earlier});
   } else {
     it->written = written;
   }
-  return Save();
+  return Append(LineOf(*it));
 }
 
-bool RecordKeeper::AddLibrary(const std::string& name) { return !AddPath(record_.libraries, name) ? saved_ : Save(); }
+bool RecordKeeper::AddLibrary(const std::string& name) {
+  return !AddPath(record_.libraries, name) ? saved_ : Append(LineOf(Kind::kLibrary, name));
+}
 
-bool RecordKeeper::AddGroup(const std::string& path) { return !AddPath(record_.groups, path) ? saved_ : Save(); }
+bool RecordKeeper::AddGroup(const std::string& path) {
+  return !AddPath(record_.groups, path) ? saved_ : Append(LineOf(Kind::kGroup, path));
+}
 
-bool RecordKeeper::AddShortcut(const std::string& path) { return !AddPath(record_.shortcuts, path) ? saved_ : Save(); }
+bool RecordKeeper::AddShortcut(const std::string& path) {
+  return !AddPath(record_.shortcuts, path) ? saved_ : Append(LineOf(Kind::kShortcut, path));
+}
 
 std::optional<RecordKeeper> OpenRecord(fsys::FileSystem& files, const std::string& target, const std::string& company,
                                        const std::string& product) {

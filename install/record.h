@@ -6,6 +6,8 @@
 // gets "uninstall-2.ini" and "uninstall-2.exe", and so on). It is framed as the pack's description files
 // are (each record its text, the terminator "`", CR LF), in the pack's code page, but it is the kit's own
 // file: it has no limit of 255 records, its first record names its format, and its fields are escaped.
+// Between two whole saves the installation appends a record per update (see ReadRecord for how a later
+// record updates an earlier one), so the file grows as a journal does.
 //
 //   Ordalis installation record 1
 //   company/<company>                 product/<product>               target/<target folder>
@@ -29,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,11 +97,23 @@ std::string RecordText(const InstallRecord& record);
 // The record a text holds, or nothing with `error` (UTF-8) saying what is wrong with it: another format,
 // a record of an unknown kind, a field that is missing, too many or not of its form. A text that is not
 // wholly a valid record is refused whole; nothing of it is used.
+//
+// The text is a whole record as RecordText writes it followed by the lines the keeper appended since:
+// after the format line, company, product, target and uninstaller open it, each once, in this order;
+// then come records of the other kinds (and uninstaller again) in any order. A later record updates the
+// item it names: a file, a kept file (by its name) or a value (by root key, key and name; its earlier
+// value included) replaces the earlier record of it in its place; a later uninstaller or list entry
+// replaces the earlier one; a folder, key, library, group or shortcut already there is not added again.
+// Names compare in any letter case, as Windows compares them. Text after the last line's end that is
+// the beginning of a line (printable bytes, ending at most in "`" or "`" CR) is what a write cut off in
+// the middle leaves, and is not read; anything else there refuses the whole text.
 std::optional<InstallRecord> ReadRecord(const std::string& text, std::string& error);
 
-// The record of an installation under way, in memory and in its file: every update changes the entry
-// it names and then saves the whole record over its file through FileSystem::Replace, so the file
-// always holds a whole record of what was done so far, also after a crash in the middle.
+// The record of an installation under way, in memory and in its file, kept as a journal: the record is
+// saved whole through FileSystem::Replace by its first update and by Save (which the engine calls at its
+// start and end), and between those each update appends the line of the entry it changed, in one write
+// on a file kept open. So the file always reads as the record of what was done so far, also after a
+// crash in the middle, and an update costs one write instead of a whole new file.
 class RecordKeeper {
  public:
   // `path` is the record's file (ANSI), `program` the file name of its uninstaller in the target folder.
@@ -113,9 +128,11 @@ class RecordKeeper {
   bool earlier() const { return earlier_; }
   void SetEarlier(bool earlier) { earlier_ = earlier; }
 
-  // Each makes its change, saves, and returns whether the save succeeded. Names are compared as
-  // Windows compares them (in any letter case); a path or key already recorded is not added again.
+  // Saves the record whole over its file and opens it to append again; false when it could not be
+  // replaced (the file then holds what it held before).
   bool Save();
+  // Each makes its change, appends it (or saves whole, see above), and returns whether that succeeded. Names are compared as
+  // Windows compares them (in any letter case); a path or key already recorded is not added again.
   bool SetUninstaller(const std::string& name);
   bool SetListEntry(const RecordedKey& key);
   bool AddFolder(const std::string& path);
@@ -140,6 +157,10 @@ class RecordKeeper {
   std::string path_;
   std::string program_;
   InstallRecord record_;
+  // Appends the line of one update, or saves whole when the journal is not open.
+  bool Append(const std::string& line);
+  std::unique_ptr<fsys::AppendFile> journal_;  // open after a whole save, until a write fails
+  std::size_t journalBytes_ = 0;               // the file's length as the keeper wrote it
   bool saved_ = true;
   bool earlier_ = false;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,32 @@ TEST_F(StdFileSystem, ReplaceWritesWholeAndNeverOverAReadOnlyFileOrAFolder) {
   EXPECT_FALSE(files.Replace(P("dir"), B("x")));
   EXPECT_TRUE(fs::is_directory(H("dir")));
   EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "dir", "ro.txt"}));
+}
+
+// Appending extends only an existing writable file, each call at its end.
+TEST_F(StdFileSystem, OpenAppendExtendsAnExistingFileAndNothingElse) {
+  EXPECT_EQ(files.OpenAppend(P("missing.txt")), nullptr);
+  fs::create_directory(H("dir"));
+  EXPECT_EQ(files.OpenAppend(P("dir")), nullptr);
+  WriteBytes(H("ro.txt").string(), B("kept"));
+  MakeReadOnly(H("ro.txt"));
+  EXPECT_EQ(files.OpenAppend(P("ro.txt")), nullptr);
+  EXPECT_EQ(ReadBytes(H("ro.txt").string()), B("kept"));
+
+  ASSERT_TRUE(files.Replace(P("log.txt"), B("whole")));
+  {
+    const std::unique_ptr<fsys::AppendFile> log = files.OpenAppend(P("log.txt"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->Append(B(" one")));
+    // Each write is in the file as soon as the call returns, with the handle still open.
+    EXPECT_EQ(HostBytes(H("log.txt")), B("whole one"));
+    EXPECT_TRUE(log->Append(B(" two")));
+    EXPECT_TRUE(log->Append({}));
+  }
+  EXPECT_EQ(HostBytes(H("log.txt")), B("whole one two"));
+  ASSERT_TRUE(files.Replace(P("log.txt"), B("new")));
+  EXPECT_EQ(HostBytes(H("log.txt")), B("new"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"dir", "log.txt", "ro.txt"}));
 }
 
 TEST_F(StdFileSystem, CopyFailsIfAskedAndNeverReplacesAReadOnlyFile) {

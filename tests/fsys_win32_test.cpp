@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,32 @@ TEST_F(Win32Fs, AFailedReplaceKeepsTheTargetAndRemovesItsNewFile) {
 
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"locked", "sub"}));
   EXPECT_EQ(Names(dir.path() / "sub"), (std::vector<std::string>{"inside"}));
+}
+
+// Appending extends only an existing file that is not read-only, each write at its end, there as soon as
+// the call returns.
+TEST_F(Win32Fs, OpenAppendExtendsAnExistingFileAndNothingElse) {
+  EXPECT_EQ(fs.OpenAppend(dir.File("missing")), nullptr);
+  ASSERT_TRUE(fs.MakeFolder(dir.File("sub")));
+  EXPECT_EQ(fs.OpenAppend(dir.File("sub")), nullptr);
+  WriteBytes(dir.File("locked"), B("protected"));
+  SetReadOnly(dir.File("locked"), true);
+  EXPECT_EQ(fs.OpenAppend(dir.File("locked")), nullptr);
+  EXPECT_EQ(ReadBytes(dir.File("locked")), B("protected"));
+
+  ASSERT_TRUE(fs.Replace(dir.File("log"), B("whole")));
+  {
+    const std::unique_ptr<fsys::AppendFile> log = fs.OpenAppend(dir.File("log"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->Append(B(" one")));
+    EXPECT_EQ(ReadBytes(dir.File("log")), B("whole one"));  // shared for reading by whoever allows the writer
+    EXPECT_TRUE(log->Append(B(" two")));
+    EXPECT_TRUE(log->Append({}));
+  }
+  EXPECT_EQ(ReadBytes(dir.File("log")), B("whole one two"));
+  EXPECT_TRUE(fs.Replace(dir.File("log"), B("new")));
+  EXPECT_EQ(ReadBytes(dir.File("log")), B("new"));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"locked", "log", "sub"}));
 }
 
 // Paths are ANSI code page text, as description files hold them: Cyrillic in code page 1251.

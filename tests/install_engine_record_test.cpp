@@ -231,6 +231,26 @@ TEST_P(EngineRecord, TheUninstallerThenTakesOffAllItDid) {
   EXPECT_EQ(scene.registry.List(), before);
 }
 
+// The record is saved whole by its first update, once the start is recorded and at the end; every update
+// between is one line appended to it, so an installed file costs no new file of the record. At the end
+// the file is the record's own whole text.
+TEST_P(EngineRecord, SavesWholeAtItsStartAndEndAndAppendsBetween) {
+  Scene scene(GetParam());
+  const std::optional<InstallRecord> record = scene.Run();
+  ASSERT_TRUE(record.has_value());
+  int replaced = 0;
+  int appended = 0;
+  for (const MemoryFs::Call& call : scene.fs.calls()) {
+    if (call.path != In("uninstall.ini")) continue;
+    replaced += call.op == MemoryFs::Op::Replace ? 1 : 0;
+    appended += call.op == MemoryFs::Op::Append ? 1 : 0;
+  }
+  EXPECT_EQ(replaced, 3);
+  EXPECT_GE(appended, static_cast<int>(record->files.size() + record->kept.size() + record->keys.size() +
+                                       record->values.size() + record->libraries.size()));
+  EXPECT_EQ(scene.fs.FileBytes(In("uninstall.ini")), BytesOf(install::RecordText(*record)));
+}
+
 // The list entry goes below the user's root key when the machine's cannot be written.
 TEST(EngineRecord, TakesTheUsersListWhenTheMachinesIsShut) {
   Scene scene(Pacing::kNone);

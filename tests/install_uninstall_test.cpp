@@ -537,12 +537,13 @@ struct BadRecord {
 
 const BadRecord kBadRecords[] = {
     {"Missing", [](MemoryFs& f, const InstallRecord&) { ASSERT_TRUE(f.Remove(kRecordPath)); }, "не найдена"},
-    {"CutShort",
+    {"LineEndLost",
      [](MemoryFs& f, const InstallRecord& r) {
-       const std::string text = install::RecordText(r);
-       f.AddFile(kRecordPath, text.substr(0, text.size() - 2));
+       std::string text = install::RecordText(r);
+       text.erase(text.find("`\r\n", text.find("uninstaller/")) + 1, 2);
+       f.AddFile(kRecordPath, text);
      },
-     "повреждена: строка "},
+     "повреждена: строка 5"},
     {"OtherFile", [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string("[Setup]\r\nA=1\r\n")); },
      "повреждена: первая строка"},
     {"Empty", [](MemoryFs& f, const InstallRecord&) { f.AddFile(kRecordPath, std::string()); },

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -40,6 +41,20 @@ bool WriteAll(HANDLE file, const void* data, std::size_t size) {
   }
   return true;
 }
+
+// A journal's handle. Opened with FILE_APPEND_DATA only, so every write lands at the end of the file; the
+// lines a journal appends are far below WriteAll's piece, so each Append is one WriteFile.
+class Win32AppendFile : public AppendFile {
+ public:
+  explicit Win32AppendFile(HANDLE file) : file_(file) {}
+  ~Win32AppendFile() override { CloseHandle(file_); }
+  Win32AppendFile(const Win32AppendFile&) = delete;
+  Win32AppendFile& operator=(const Win32AppendFile&) = delete;
+  bool Append(const Bytes& bytes) override { return WriteAll(file_, bytes.data(), bytes.size()); }
+
+ private:
+  HANDLE file_;
+};
 
 }  // namespace
 
@@ -209,6 +224,19 @@ FileSystem::Placed Win32FileSystem::WriteNewThenMove(const std::string& temporar
 
 bool Win32FileSystem::Replace(const std::string& path, const Bytes& bytes) {
   return ReplaceWholeFile(WidePath(path), bytes.data(), bytes.size()) == ERROR_SUCCESS;
+}
+
+std::unique_ptr<AppendFile> Win32FileSystem::OpenAppend(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  // As for replacing: Wine lets a read-only file be written, so the attribute is looked at first.
+  if (IsReadOnlyFile(wide)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  HANDLE file = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32AppendFile>(file);
 }
 
 }  // namespace fsys

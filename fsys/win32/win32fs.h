@@ -35,6 +35,8 @@ class Win32FileSystem : public FileSystem {
   bool WriteNew(const std::string& path, const Bytes& bytes) override;
   Placed WriteNewThenMove(const std::string& temporary, const std::string& path, const Bytes& bytes) override;
   bool Replace(const std::string& path, const Bytes& bytes) override;
+  // FILE_APPEND_DATA on the existing file; each Append is one WriteFile.
+  std::unique_ptr<AppendFile> OpenAppend(const std::string& path) override;
 };
 
 }  // namespace fsys

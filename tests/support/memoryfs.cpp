@@ -1,6 +1,8 @@
 // The in-memory file system of the tests. Portable.
 #include "memoryfs.h"
 
+#include <utility>
+
 namespace testsupport {
 
 namespace {
@@ -17,6 +19,32 @@ bool IsRootKey(const std::string& key) { return key.size() == 3 && key[1] == ':'
 }  // namespace
 
 MemoryFs::MemoryFs() { AddDrive('C'); }
+
+void MemoryFs::Put(const std::string& key, Node node) {
+  node.serial = ++serials_;
+  nodes_[key] = std::move(node);
+}
+
+class MemoryFs::Appender : public fsys::AppendFile {
+ public:
+  Appender(MemoryFs& fs, std::string path, unsigned long serial) : fs_(fs), path_(std::move(path)), serial_(serial) {}
+  bool Append(const fsys::Bytes& bytes) override {
+    const auto it = fs_.nodes_.find(Key(path_));
+    const bool there = it != fs_.nodes_.end() && it->second.serial == serial_;
+    if (fs_.Fails(Op::Append, path_)) {
+      if (there) it->second.bytes.insert(it->second.bytes.end(), bytes.begin(), bytes.begin() + bytes.size() / 2);
+      return false;
+    }
+    if (!there) return false;
+    it->second.bytes.insert(it->second.bytes.end(), bytes.begin(), bytes.end());
+    return true;
+  }
+
+ private:
+  MemoryFs& fs_;
+  std::string path_;
+  unsigned long serial_;
+};
 
 std::string MemoryFs::Key(const std::string& path) {
   std::string key;
@@ -55,7 +83,7 @@ bool MemoryFs::Fails(Op op, const std::string& path, const std::string& to) {
 
 void MemoryFs::AddDrive(char letter) {
   const std::string root = std::string(1, letter) + ":\\";
-  nodes_[Key(root)] = Node{root, true, false, {}};
+  Put(Key(root), Node{root, true, false, {}});
 }
 
 void MemoryFs::AddFolder(const std::string& path) {
@@ -65,13 +93,13 @@ void MemoryFs::AddFolder(const std::string& path) {
   if (key.empty() || nodes_.count(key) != 0) return;
   const auto slash = trimmed.rfind('\\');
   if (slash != std::string::npos && !IsRootKey(key)) AddFolder(trimmed.substr(0, slash == 2 ? 3 : slash));
-  nodes_[key] = Node{trimmed, true, false, {}};
+  Put(key, Node{trimmed, true, false, {}});
 }
 
 void MemoryFs::AddFile(const std::string& path, const fsys::Bytes& bytes, bool readOnly) {
   const auto slash = path.rfind('\\');
   if (slash != std::string::npos) AddFolder(path.substr(0, slash == 2 ? 3 : slash));
-  nodes_[Key(path)] = Node{path, false, readOnly, bytes};
+  Put(Key(path), Node{path, false, readOnly, bytes});
 }
 
 void MemoryFs::AddFile(const std::string& path, const std::string& text, bool readOnly) {
@@ -118,7 +146,7 @@ bool MemoryFs::MakeFolder(const std::string& path) {
   if (Fails(Op::MakeFolder, path)) return false;
   const std::string key = Key(path);
   if (key.empty() || nodes_.count(key) != 0 || !ParentIsFolder(key)) return false;
-  nodes_[key] = Node{path, true, false, {}};
+  Put(key, Node{path, true, false, {}});
   return true;
 }
 
@@ -131,7 +159,7 @@ bool MemoryFs::Copy(const std::string& from, const std::string& to, bool failIfE
   const auto target = nodes_.find(key);
   if (target != nodes_.end() && (failIfExists || target->second.folder || target->second.readOnly)) return false;
   const fsys::Bytes bytes = source->bytes;
-  nodes_[key] = Node{target != nodes_.end() ? target->second.path : to, false, false, bytes};
+  Put(key, Node{target != nodes_.end() ? target->second.path : to, false, false, bytes});
   return true;
 }
 
@@ -145,7 +173,7 @@ bool MemoryFs::Move(const std::string& from, const std::string& to) {
   Node moved = source->second;
   moved.path = to;
   nodes_.erase(source);
-  nodes_[key] = moved;
+  Put(key, moved);
   return true;
 }
 
@@ -182,7 +210,7 @@ bool MemoryFs::WriteNew(const std::string& path, const fsys::Bytes& bytes) {
   if (Fails(Op::WriteNew, path)) return false;
   const std::string key = Key(path);
   if (nodes_.count(key) != 0 || !ParentIsFolder(key)) return false;
-  nodes_[key] = Node{path, false, false, bytes};
+  Put(key, Node{path, false, false, bytes});
   return true;
 }
 
@@ -191,8 +219,15 @@ bool MemoryFs::Replace(const std::string& path, const fsys::Bytes& bytes) {
   const std::string key = Key(path);
   const auto it = nodes_.find(key);
   if (!ParentIsFolder(key) || (it != nodes_.end() && (it->second.folder || it->second.readOnly))) return false;
-  nodes_[key] = Node{it != nodes_.end() ? it->second.path : path, false, false, bytes};
+  Put(key, Node{it != nodes_.end() ? it->second.path : path, false, false, bytes});
   return true;
+}
+
+std::unique_ptr<fsys::AppendFile> MemoryFs::OpenAppend(const std::string& path) {
+  if (Fails(Op::OpenAppend, path)) return nullptr;
+  const Node* node = Find(path);
+  if (node == nullptr || node->folder || node->readOnly) return nullptr;
+  return std::make_unique<Appender>(*this, path, node->serial);
 }
 
 }  // namespace testsupport

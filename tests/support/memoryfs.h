@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace testsupport {
 class MemoryFs : public fsys::FileSystem {
  public:
   // The operations as the fault switch and the call log name them.
-  enum class Op { Exists, IsFolder, MakeFolder, Copy, Move, Remove, RemoveFolder, Read, WriteNew, Replace };
+  enum class Op {
+    Exists, IsFolder, MakeFolder, Copy, Move, Remove, RemoveFolder, Read, WriteNew, Replace, OpenAppend, Append
+  };
   struct Call {
     Op op;
     std::string path;  // the first path argument
@@ -39,8 +42,9 @@ class MemoryFs : public fsys::FileSystem {
   // folders ending in "\", in case-insensitive order of the path.
   std::vector<std::string> List(const std::string& folder = "") const;
 
-  // The fault switch: call number `k` (1-based, counting every call of the interface) fails with no
-  // effect; 0 switches it off. `failWhen`, when set, fails every call for which it returns true.
+  // The fault switch: call number `k` (1-based, counting every call of the interface, an AppendFile's
+  // Append included) fails with no effect, but for an Append, which writes the first half of its bytes
+  // as a write cut off in the middle does; 0 switches it off. `failWhen`, when set, fails every call for which it returns true.
   void FailCall(int k) { failCall_ = k; }
   std::function<bool(const Call&)> failWhen;
   const std::vector<Call>& calls() const { return calls_; }
@@ -56,14 +60,21 @@ class MemoryFs : public fsys::FileSystem {
   bool Read(const std::string& path, fsys::Bytes& bytes) override;
   bool WriteNew(const std::string& path, const fsys::Bytes& bytes) override;
   bool Replace(const std::string& path, const fsys::Bytes& bytes) override;
+  // The handle writes to the file it opened: once that file is replaced, moved or removed, its Append
+  // fails, as the handle of a file that is gone writes nowhere anyone reads.
+  std::unique_ptr<fsys::AppendFile> OpenAppend(const std::string& path) override;
 
  private:
+  class Appender;
   struct Node {
     std::string path;  // as first created
     bool folder = false;
     bool readOnly = false;
     fsys::Bytes bytes;
+    unsigned long serial = 0;  // tells this file from a later one of the same name
   };
+  // Stores the node under `key`, as a new file or folder.
+  void Put(const std::string& key, Node node);
   // Letter case folded (ASCII and the Cyrillic letters of code page 1251), doubled "\" collapsed and
   // a trailing "\" dropped, but for a drive root, which keeps it ("c:\").
   static std::string Key(const std::string& path);
@@ -75,6 +86,7 @@ class MemoryFs : public fsys::FileSystem {
   std::map<std::string, Node> nodes_;
   std::vector<Call> calls_;
   int failCall_ = 0;
+  unsigned long serials_ = 0;
 };
 
 }  // namespace testsupport
