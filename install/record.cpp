@@ -224,30 +224,18 @@ std::optional<std::vector<std::uint8_t>> BytesOf(const std::string& text) {
   return bytes;
 }
 
-// The root keys by the names the description files give them.
-struct Hive {
-  const char* name;
-  std::int32_t value;
-};
-constexpr Hive kHives[] = {
-    {"HKEY_CLASSES_ROOT", packformat::kHkeyClassesRoot},         {"HKEY_CURRENT_USER", packformat::kHkeyCurrentUser},
-    {"HKEY_LOCAL_MACHINE", packformat::kHkeyLocalMachine},       {"HKEY_USERS", packformat::kHkeyUsers},
-    {"HKEY_PERFORMANCE_DATA", packformat::kHkeyPerformanceData},
-};
-
 // A hive that is no root key is written as its number, so that the text keeps it; the reader refuses it.
 std::string HiveName(std::int32_t hive) {
-  for (const Hive& h : kHives) {
-    if (h.value == hive) return h.name;
-  }
-  return std::to_string(hive);
+  const char* name = packformat::RootKeyName(hive);
+  return name != nullptr ? name : std::to_string(hive);
 }
 
+// Only a root key's name, exactly so written: HiveValue's numbers are no part of the record's form.
 std::optional<std::int32_t> HiveOf(const std::string& name) {
-  for (const Hive& h : kHives) {
-    if (name == h.name) return h.value;
-  }
-  return std::nullopt;
+  const std::int32_t hive = packformat::HiveValue(name);
+  const char* known = packformat::RootKeyName(hive);
+  if (known == nullptr || name != known) return std::nullopt;
+  return hive;
 }
 
 std::string ValueText(const RegistryValue& value) { return Decimal(value.type) + ":" + Hex(value.bytes); }
