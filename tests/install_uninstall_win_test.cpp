@@ -129,7 +129,7 @@ TEST(Cleanup, RefusesAWrongLineAndTouchesNothing) {
   const fs::path file = dir.path() / "sub" / "uninstall.exe";
   fs::create_directories(file.parent_path());
   fs::copy_file(InstallExe(), file);
-  for (const std::wstring& wrong : {L"/UP=x", L"/UP=65", L"/WAIT=", L"/S"}) {
+  for (const std::wstring wrong : {L"/UP=x", L"/UP=65", L"/WAIT=", L"/S"}) {
     SCOPED_TRACE(uidriver::Narrow(wrong));
     EXPECT_EQ(RunToEnd(copy, L"\"/CLEANUP=" + file.wstring() + L"\" /UP=1 " + wrong, dir.path()), std::optional<DWORD>(2));
     EXPECT_TRUE(fs::exists(file));
@@ -373,7 +373,9 @@ class Uninstall : public testing::Test {
   // file the user changed, which stays with the folders that hold it.
   void ExpectAllGone(const std::wstring& keptFile = L"") {
     for (const wchar_t* name : {L"редактор.exe", L"данные.dat", L"testlib.dll", L"uninstall.exe", L"uninstall.ini"}) {
-      if (name != keptFile) EXPECT_FALSE(fs::exists(target_ / name)) << uidriver::Narrow(name);
+      if (name != keptFile) {
+        EXPECT_FALSE(fs::exists(target_ / name)) << uidriver::Narrow(name);
+      }
     }
     if (keptFile.empty()) {
       EXPECT_TRUE(Eventually([&] { return !fs::exists(target_.parent_path()); }, testsupport::kOtherProcessMs));

@@ -282,7 +282,9 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
     // Wine's shell keeps a shortcut's target as names in the system's ANSI code page only (Windows adds
     // their UTF-16 forms), so under any other code page than 1251 it reads the Cyrillic target back as
     // "?" whatever the installer handed over: the target can only be compared on a Cyrillic system.
-    if (GetACP() == 1251) EXPECT_EQ(LinkTarget(link), (target / L"redaktor.exe").wstring()) << link.u8string();
+    if (GetACP() == 1251) {
+      EXPECT_EQ(LinkTarget(link), (target / L"redaktor.exe").wstring()) << link.u8string();
+    }
   }
   fs::remove(desktop);
   fs::remove_all(ShellFolder(CSIDL_PROGRAMS) / L"Ромашка");

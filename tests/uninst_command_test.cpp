@@ -23,10 +23,10 @@ struct Case {
   const char* error = "";  // a part of the error
 };
 const Case kCases[] = {
-    {"WithTheWindow", {"/UNINSTALL"}, true},
+    {"WithTheWindow", {"/UNINSTALL"}, true, false, std::nullopt},
     {"SilentWithALogAnyCaseAnyPrefix", {"-uninstall", "--s", "/Log=C:\\журнал удаления.txt"}, true, true,
      std::string("C:\\журнал удаления.txt")},
-    {"SilentSpelledOut", {"/Silent", "/Uninstall"}, true, true},
+    {"SilentSpelledOut", {"/Silent", "/Uninstall"}, true, true, std::nullopt},
     {"Help", {"/?"}, true, false, std::nullopt, true},
     {"NoUninstall", {"/S"}, false, false, std::nullopt, false, "/UNINSTALL"},
     {"UninstallWithAValue", {"/UNINSTALL=yes"}, false, false, std::nullopt, false, "«/UNINSTALL=yes» пишется без значения"},
