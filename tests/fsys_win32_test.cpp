@@ -22,10 +22,11 @@ using testsupport::WriteBytes;
 
 Bytes B(const std::string& text) { return {text.begin(), text.end()}; }
 
+// The packs' code page, 1251, whatever the system's is: as the file system seam reads its paths.
 std::wstring Wide(const std::string& ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  const int n = MultiByteToWideChar(1251, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+  MultiByteToWideChar(1251, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
   return wide;
 }
 
