@@ -26,6 +26,7 @@
 #include "install/silent.h"
 #include "kitcli/cli.h"
 #include "kitcli/system.h"
+#include "memoryregistry.h"
 #include "packbench.h"
 #include "packformat/description.h"
 
@@ -53,23 +54,6 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
 }
 
 std::string Seam(const fs::path& path) { return *fsys::StdFileSystem::FromHost(path); }
-
-class NullRegistry : public install::RegistryEditor {
- public:
-  void RegWriteString(std::int32_t, const std::string&, const std::string&, const std::string&) override {}
-  void RegWriteDword(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
-  void RegWriteBinary(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
-  std::optional<install::RegistryValue> ReadValue(std::int32_t, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  bool KeyExists(std::int32_t, const std::string&) override { return false; }
-  bool SetValue(std::int32_t, const std::string&, const std::string&, const install::RegistryValue&) override {
-    return true;
-  }
-  bool DeleteValue(std::int32_t, const std::string&, const std::string&) override { return true; }
-  bool DeleteEmptyKey(std::int32_t, const std::string&) override { return true; }
-  bool DeleteKeyTree(std::int32_t, const std::string&) override { return true; }
-};
 
 class NullPlatform : public install::SilentPlatform, public install::EngineSystem, public install::LinkWriter {
  public:
@@ -152,7 +136,7 @@ fs::path SilentFolder() {
 }
 bool SilentRun(const fs::path& target) {
   fsys::StdFileSystem files;
-  NullRegistry registry;
+  testsupport::MemoryRegistry registry;
   NullPlatform platform;
   platform.own = Seam(scene->kit / "install.exe");
   install::SilentOptions options;

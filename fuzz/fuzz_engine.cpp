@@ -18,6 +18,7 @@
 #include "install/copy_engine.h"
 #include "install/record.h"
 #include "memoryfs.h"
+#include "memoryregistry.h"
 #include "packformat/rules.h"
 
 namespace {
@@ -77,23 +78,6 @@ class View : public install::EngineView, public install::EngineSystem {
   int finished = 0;
 };
 
-class Registry : public install::RegistryEditor {
- public:
-  void RegWriteString(std::int32_t, const std::string&, const std::string&, const std::string&) override {}
-  void RegWriteDword(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
-  void RegWriteBinary(std::int32_t, const std::string&, const std::string&, std::int32_t) override {}
-  std::optional<install::RegistryValue> ReadValue(std::int32_t, const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  bool KeyExists(std::int32_t, const std::string&) override { return false; }
-  bool SetValue(std::int32_t, const std::string&, const std::string&, const install::RegistryValue&) override {
-    return true;
-  }
-  bool DeleteValue(std::int32_t, const std::string&, const std::string&) override { return true; }
-  bool DeleteEmptyKey(std::int32_t, const std::string&) override { return true; }
-  bool DeleteKeyTree(std::int32_t, const std::string&) override { return true; }
-};
-
 // Installs `description` with call number `fault` of the file system failing, and checks the engine's
 // promises.
 void Install(const packformat::PackDescription& description, int fault, install::Pacing pacing, bool record) {
@@ -120,7 +104,7 @@ void Install(const packformat::PackDescription& description, int fault, install:
   files.FailCall(fault);
 
   View view;
-  Registry registry;
+  testsupport::MemoryRegistry registry;
   install::InstallEngine engine(description, kPack, files, registry, view, view, pacing);
   if (record) engine.KeepRecord({{}, /*replace=*/true});
   for (int tick = 0; tick < 256 * 102 && engine.mode() != install::kFinished; ++tick) engine.Tick();

@@ -14,6 +14,7 @@
 
 #include "forms/win32/form.h"
 #include "install/pages/app.h"
+#include "installer_windows.h"
 #include "tempdir.h"
 #include "uidriver.h"
 #include "waits.h"
@@ -181,17 +182,9 @@ TEST_F(FinishPage, OpensTheReadMeInTheSystemsNotepad) {
   app_.last().Finish();
   fs::current_path(previous);
 
-  HWND notepad = nullptr;
-  const uidriver::Result opened = uidriver::WaitFor(
-      L"Notepad with the read-me",
-      [&] {
-        for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::All())) {
-          if (w.visible && w.caption.find(L"Read.Me") != std::wstring::npos) notepad = w.hwnd;
-        }
-        return notepad != nullptr;
-      },
-      testsupport::kWorkMs, uidriver::Scope::All());
-  ASSERT_TRUE(opened) << uidriver::Narrow(opened.error);
+  std::string notFound;
+  const HWND notepad = testsupport::WaitForReadMeWindow(notFound);
+  ASSERT_NE(notepad, nullptr) << notFound;
   EXPECT_TRUE(IsZoomed(notepad));
   DWORD pid = 0;
   GetWindowThreadProcessId(notepad, &pid);

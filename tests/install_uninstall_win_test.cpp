@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "install/win32/system.h"
+#include "installer_windows.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
@@ -427,17 +428,9 @@ TEST_F(Uninstall, WizardInstallationGoesThroughTheUninstallersWindow) {
   ASSERT_NE(ptii, nullptr) << uidriver::Narrow(error);
   ASSERT_TRUE(uidriver::Type(ptii, target_.wstring()).ok());
   press(L"Выберите папку для инсталляции:", L"Далее >");
-  HWND done = nullptr;
-  const uidriver::Result installed = uidriver::WaitFor(
-      L"the end of the installation",
-      [&] {
-        const HWND hint = uidriver::FindControl(L"Ordalis", uidriver::Selector::Parse(L"Для окончания установки нажмите кнопку \"Готово\"."), scope());
-        const HWND found = hint ? uidriver::FindControl(GetAncestor(hint, GA_ROOT), uidriver::Selector::Parse(L"Готово")) : nullptr;
-        if (found != nullptr && uidriver::Enabled(found)) done = found;
-        return done != nullptr;
-      },
-      testsupport::InstallMs(3), scope());
-  ASSERT_TRUE(installed) << uidriver::Narrow(installed.error);
+  std::string notDone;
+  const HWND done = testsupport::WaitForInstallationDone(scope(), 3, notDone);
+  ASSERT_NE(done, nullptr) << notDone;
   ASSERT_TRUE(uidriver::Click(done).ok());
   const std::wstring finished = L"Установка программы " + product_ + L" была успешна завершена.";
   press(finished, L"Добавить ярлык в меню \"Пуск\".");

@@ -16,6 +16,7 @@
 
 #include "forms/win32/form.h"
 #include "install/pages/app.h"
+#include "installer_windows.h"
 #include "tempdir.h"
 #include "tools/makepack/makepack.h"
 #include "uidriver.h"
@@ -919,17 +920,9 @@ TEST_F(InstallExe, InstallsThroughAllFivePages) {
 
   // The installation of the two files runs on its timer and ends at "Готово"; a message box on the way
   // is a failure, and ends the wait.
-  HWND done = nullptr;
-  const uidriver::Result installed = uidriver::WaitFor(
-      L"the end of the installation",
-      [&] {
-        const HWND hint = uidriver::FindControl(L"Ordalis", uidriver::Selector::Parse(L"Для окончания установки нажмите кнопку \"Готово\"."), scope());
-        const HWND found = hint ? uidriver::FindControl(GetAncestor(hint, GA_ROOT), uidriver::Selector::Parse(L"Готово")) : nullptr;
-        if (found != nullptr && uidriver::Enabled(found)) done = found;
-        return done != nullptr;
-      },
-      testsupport::InstallMs(2), scope());
-  ASSERT_TRUE(installed) << uidriver::Narrow(installed.error);
+  std::string notDone;
+  const HWND done = testsupport::WaitForInstallationDone(scope(), 2, notDone);
+  ASSERT_NE(done, nullptr) << notDone;
   ASSERT_TRUE(uidriver::Click(done).ok());
 
   const std::wstring finished = L"Установка программы " + product + L" была успешна завершена.";
@@ -940,17 +933,9 @@ TEST_F(InstallExe, InstallsThroughAllFivePages) {
   EXPECT_EQ(process_.WaitExit(testsupport::kWorkMs), std::optional<DWORD>(0));
 
   // Notepad on the pack's read-me, maximized; the installer did not wait for it. No stand-in ran.
-  HWND notepad = nullptr;
-  const uidriver::Result opened = uidriver::WaitFor(
-      L"Notepad with the read-me",
-      [&] {
-        for (const uidriver::WindowInfo& w : uidriver::TopWindows(uidriver::Scope::All())) {
-          if (w.visible && w.caption.find(L"Read.Me") != std::wstring::npos) notepad = w.hwnd;
-        }
-        return notepad != nullptr;
-      },
-      testsupport::kWorkMs, uidriver::Scope::All());
-  ASSERT_TRUE(opened) << uidriver::Narrow(opened.error);
+  std::string notFound;
+  const HWND notepad = testsupport::WaitForReadMeWindow(notFound);
+  ASSERT_NE(notepad, nullptr) << notFound;
   EXPECT_TRUE(IsZoomed(notepad));
   DWORD pid = 0;
   GetWindowThreadProcessId(notepad, &pid);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "installer_windows.h"
 #include "tempdir.h"
 #include "uidriver.h"
 #include "waits.h"
@@ -227,16 +228,9 @@ TEST_F(Road, FromTheAuthorsFilesToTheUsersInstallation) {
   Click(L"OK", L"Внимание!");
   // The installation page works through the six files on its timer and then offers "Готово"; a message
   // box on the way is a failure of the installation, and ends the wait.
-  HWND done = nullptr;
-  const uidriver::Result installed = uidriver::WaitFor(
-      L"the end of the installation",
-      [&] {
-        const HWND found = uidriver::FindControl(installer, uidriver::Selector::Parse(L"Готово"), scope());
-        if (found != nullptr && uidriver::Enabled(found)) done = found;
-        return done != nullptr;
-      },
-      testsupport::InstallMs(6), scope());
-  ASSERT_TRUE(installed) << uidriver::Narrow(installed.error);
+  std::string notDone;
+  const HWND done = testsupport::WaitForInstallationDone(scope(), 6, notDone);
+  ASSERT_NE(done, nullptr) << notDone;
 
   // Every file as the author dropped it, under its own name.
   for (const wchar_t* name : {L"redaktor.exe", L"notes.chm.txt", L"Справка.txt", L"licence.txt", L"read.me", L"grid.ocx"}) {
