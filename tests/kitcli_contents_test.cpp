@@ -9,10 +9,14 @@
 #include "codec/huffman.h"
 #include "kit_version.h"
 #include "kitcli/cli.h"
+#include "kitcli_memoryhost.h"
 #include "memoryfs.h"
 #include "packformat/cp1251.h"
 
 namespace {
+
+using Outcome = testsupport::CliOutcome;
+using testsupport::RunCli;
 
 using fsys::Bytes;
 using testsupport::MemoryFs;
@@ -36,16 +40,11 @@ std::string Records(const std::vector<std::string>& records) {
   return text;
 }
 
-class FixedRandom : public kitwright::RandomSource {
- public:
-  double Fraction() override { return 0.5; }
-};
-
 // Started in C:\work, where the pack is: a program, a help file of a Cyrillic name, a library whose
 // packed file holds a single repeated byte (the codec's stored form), two registry values.
-class MemoryHost : public kitcli::Host {
+class MemoryHost : public testsupport::MemoryCliHost {
  public:
-  MemoryHost() {
+  MemoryHost() : MemoryCliHost(0.5) {
     files.AddFolder(kPack + "\\data");
     files.AddFile(kPack + "\\deploy.ini",
                   Records({"Acme", Ansi(u8"Редактор"), "writer/exe", Ansi(u8"справка/chm.txt"), "grid/ocx"}));
@@ -57,33 +56,10 @@ class MemoryHost : public kitcli::Host {
     files.AddFile(kPack + "\\data\\" + Ansi(u8"справка") + ".dat", Packed(kHelp));
     files.AddFile(kPack + "\\data\\grid.dat", Packed(kGrid));
   }
-  fsys::FileSystem& Files() override { return files; }
-  std::optional<std::string> ToAnsi(const std::string& utf8) override { return packformat::Utf8ToCp1251(utf8); }
-  std::string FromAnsi(const std::string& ansi) override { return *packformat::Cp1251ToUtf8(ansi); }
-  std::string ShownPath(const std::string& path) override { return FromAnsi(path); }
-  std::string ProgramFolder() override { return "C:\\Tools"; }
-  std::string CurrentFolder() override { return "C:\\work"; }
-  kitwright::RandomSource& Random() override { return random; }
-
   static constexpr const char* kWriter = "MZ the program, the program, the program";
   static constexpr const char* kHelp = "help text of the program";
   static constexpr const char* kGrid = "zzzzzzzz";
-
-  MemoryFs files;
-  FixedRandom random;
 };
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCli(MemoryHost& host, const std::vector<std::string>& arguments) {
-  Outcome outcome;
-  outcome.status = kitcli::Run(arguments, host, outcome.out, outcome.err);
-  return outcome;
-}
 
 // The sizes are the stream headers' and the packed files' own; a packed file that is missing is said
 // so, and a name the installer would refuse is marked, its packed file never looked for.

@@ -10,11 +10,15 @@
 #include "kitcli/cli.h"
 #include "kitcli/project.h"
 #include "kitcli/verify.h"
+#include "kitcli_memoryhost.h"
 #include "memoryfs.h"
 #include "packformat/cp1251.h"
 #include "packformat/description.h"
 
 namespace {
+
+using Outcome = testsupport::CliOutcome;
+using testsupport::RunCli;
 
 using fsys::Bytes;
 
@@ -225,14 +229,8 @@ using testsupport::MemoryFs;
 
 std::string Ansi(const std::string& utf8) { return *packformat::Utf8ToCp1251(utf8); }
 
-// The fraction 0.4471 every time: pack directories end in _4471.
-class FixedRandom : public kitwright::RandomSource {
- public:
-  double Fraction() override { return 0.4471; }
-};
-
 // kitwright-cli in C:\Tools beside install.exe and auxrunner.exe, started in C:\work.
-class MemoryHost : public kitcli::Host {
+class MemoryHost : public testsupport::MemoryCliHost {
  public:
   MemoryHost() {
     files.AddFile("C:\\Tools\\kitwright-cli.exe", "MZ cli");
@@ -240,29 +238,7 @@ class MemoryHost : public kitcli::Host {
     files.AddFile("C:\\Tools\\auxrunner.exe", "MZ auxrunner");
     files.AddFolder("C:\\work");
   }
-  fsys::FileSystem& Files() override { return files; }
-  std::optional<std::string> ToAnsi(const std::string& utf8) override { return packformat::Utf8ToCp1251(utf8); }
-  std::string FromAnsi(const std::string& ansi) override { return *packformat::Cp1251ToUtf8(ansi); }
-  std::string ShownPath(const std::string& path) override { return FromAnsi(path); }
-  std::string ProgramFolder() override { return "C:\\Tools"; }
-  std::string CurrentFolder() override { return "C:\\work"; }
-  kitwright::RandomSource& Random() override { return random; }
-
-  MemoryFs files;
-  FixedRandom random;
 };
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCli(MemoryHost& host, const std::vector<std::string>& arguments) {
-  Outcome outcome;
-  outcome.status = kitcli::Run(arguments, host, outcome.out, outcome.err);
-  return outcome;
-}
 
 // Every file of a pack directory by its name in the pack, with its bytes.
 std::map<std::string, Bytes> PackFiles(const MemoryFs& files, const std::string& dir) {

@@ -14,6 +14,7 @@
 #include "install/silent.h"
 #include "kitcli/cli.h"
 #include "kitcli/verify.h"
+#include "kitcli_memoryhost.h"
 #include "memoryfs.h"
 #include "memoryregistry.h"
 #include "packformat/cp1251.h"
@@ -147,12 +148,7 @@ const char kGoodItem[] = "1/HKEY_CURRENT_USER/Software\\Acme/Good/x";
 
 // ---- kitwright-cli in C:\Tools beside install.exe, started in C:\work where the author's files are.
 
-class FixedRandom : public kitwright::RandomSource {
- public:
-  double Fraction() override { return 0.4471; }
-};
-
-class CliHost : public kitcli::Host {
+class CliHost : public testsupport::MemoryCliHost {
  public:
   CliHost() {
     files.AddFile("C:\\Tools\\install.exe", "MZ install");
@@ -161,16 +157,6 @@ class CliHost : public kitcli::Host {
     files.AddFile("C:\\work\\bin\\" + kLong248 + ".txt", "248");
     files.AddFile("C:\\work\\bin\\" + kLong251 + ".txt", "251");
   }
-  fsys::FileSystem& Files() override { return files; }
-  std::optional<std::string> ToAnsi(const std::string& utf8) override { return packformat::Utf8ToCp1251(utf8); }
-  std::string FromAnsi(const std::string& ansi) override { return *packformat::Cp1251ToUtf8(ansi); }
-  std::string ShownPath(const std::string& path) override { return FromAnsi(path); }
-  std::string ProgramFolder() override { return "C:\\Tools"; }
-  std::string CurrentFolder() override { return "C:\\work"; }
-  kitwright::RandomSource& Random() override { return random; }
-
-  MemoryFs files;
-  FixedRandom random;
 };
 
 std::vector<std::string> CommandLine(const RuleRow& row) {
