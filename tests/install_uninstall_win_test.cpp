@@ -168,12 +168,12 @@ TEST(RunAndWait, GivesTheExitCodeOrLeavesAProgramRunningPastItsLimit) {
             std::nullopt);
 
   testsupport::TempDir dir;
-  fs::path program = KIT_TESTWIN_EXE;
+  fs::path program = KIT_SLEEPER_EXE;
   if (program.wstring()[0] == L'/') program = L"Z:" + program.wstring();
   const fs::path waiter = dir.path() / "waiter.exe";
   fs::copy_file(program, waiter);
   const std::string path = uidriver::Narrow(waiter.wstring());
-  // A window program that runs until it is closed: the limit is what is under test, not a wait for work.
+  // A program that runs until it is ended: the limit is what is under test, not a wait for work.
   EXPECT_EQ(install::RunAndWait(path, "\"" + path + "\"", 300), std::nullopt);
   const std::vector<DWORD> running = ProcessesOf(waiter);
   EXPECT_EQ(running.size(), 1u);
